@@ -1,0 +1,75 @@
+#include "ravelquist/header.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "host/host.h"
+#include "ravelquist/decimal.h"
+#include "ravelquist/header_tables.h"
+#include "ravelquist/stale_input.h"
+#include "rs232/rs232.h"
+
+namespace {
+
+constexpr int HEADER_POLLS = 10;
+
+std::vector<std::string> split_lines(const std::string &text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string request_header(int port) {
+  delay_ms(2000);
+  discard_stale_input(port);
+  RS232_cputs(port, "HEADER\n");
+
+  std::string header_text;
+  unsigned char block[RS232_POLL_LIMIT];
+  for (int poll = 0; poll < HEADER_POLLS; ++poll) {
+    if (poll > 0) delay_ms(100);
+    int count = RS232_PollComport(port, block, sizeof block - 1);
+    block[count] = '\0';
+    // A block's text ends at its first NUL byte.
+    size_t length = std::strlen(reinterpret_cast<const char *>(block));
+    size_t room = HEADER_TEXT_LIMIT - header_text.size();
+    header_text.append(reinterpret_cast<const char *>(block), length < room ? length : room);
+  }
+  return header_text;
+}
+
+HeaderCodes show_header(const std::string &header_text, std::string &game_title) {
+  std::vector<std::string> lines = split_lines(header_text);
+  HeaderCodes codes;
+  int cartridge_type = 0;
+  if (lines.size() > 0) {
+    std::printf("Game title... %s\n", lines[0].c_str());
+    game_title = lines[0].substr(0, GAME_TITLE_LIMIT);
+    codes.received = true;
+  }
+  if (lines.size() > 1) {
+    cartridge_type = read_decimal(lines[1]);
+    std::printf("MBC type... %s\n", cartridge_type_name(cartridge_type));
+    codes.cartridge_type = cartridge_type;
+  }
+  if (lines.size() > 2) {
+    int rom_code = read_decimal(lines[2]);
+    std::printf("ROM size... %s\n", rom_size_text(rom_code, cartridge_type));
+    codes.rom_code = rom_code;
+  }
+  if (lines.size() > 3) {
+    int ram_code = read_decimal(lines[3]);
+    std::printf("RAM size... %s\n", ram_size_text(ram_code, cartridge_type));
+    codes.ram_code = ram_code;
+  }
+  return codes;
+}

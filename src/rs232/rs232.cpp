@@ -1,0 +1,114 @@
+// Platform-neutral half of the serial layer: argument checks, the mode
+// strings and the failure messages.
+#include "rs232.h"
+
+#include <cstdio>
+
+#include "rs232_platform.h"
+
+char baudr[64];
+
+namespace {
+
+struct Speed {
+  int baud;
+  const char *mode;
+};
+
+#define RS232_MODE(baud) "baud=" #baud " data=8 parity=N stop=1 dtr=on rts=on"
+constexpr Speed speeds[] = {
+    {110, RS232_MODE(110)},         {300, RS232_MODE(300)},
+    {600, RS232_MODE(600)},         {1200, RS232_MODE(1200)},
+    {2400, RS232_MODE(2400)},       {4800, RS232_MODE(4800)},
+    {9600, RS232_MODE(9600)},       {19200, RS232_MODE(19200)},
+    {38400, RS232_MODE(38400)},     {57600, RS232_MODE(57600)},
+    {115200, RS232_MODE(115200)},   {128000, RS232_MODE(128000)},
+    {256000, RS232_MODE(256000)},   {500000, RS232_MODE(500000)},
+    {1000000, RS232_MODE(1000000)},
+};
+#undef RS232_MODE
+
+const char *mode_string(int baudrate) {
+  for (const Speed &speed : speeds) {
+    if (speed.baud == baudrate) return speed.mode;
+  }
+  return nullptr;
+}
+
+const char *failure_message(OpenFailure failure) {
+  switch (failure) {
+    case OpenFailure::open: return "unable to open comport";
+    case OpenFailure::dcb: return "unable to set comport dcb settings";
+    case OpenFailure::cfg: return "unable to set comport cfg settings";
+    case OpenFailure::timeouts: return "unable to set comport time-out settings";
+    case OpenFailure::none: break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int RS232_OpenComport(int comport_number, int baudrate) {
+  if (static_cast<unsigned>(comport_number) >= RS232_PORT_COUNT) {
+    std::printf("illegal comport number\n");
+    return 1;
+  }
+  const char *mode = mode_string(baudrate);
+  if (mode == nullptr) {
+    std::printf("invalid baudrate\n");
+    return 1;
+  }
+  std::snprintf(baudr, sizeof baudr, "%s", mode);
+
+  const char *message = failure_message(rs232_platform_open(comport_number, baudrate));
+  if (message == nullptr) return 0;
+  std::printf("%s\n", message);
+  return 1;
+}
+
+int RS232_PollComport(int comport_number, unsigned char *buf, int size) {
+  if (size <= 0) return 0;
+  if (size > RS232_POLL_LIMIT) size = RS232_POLL_LIMIT;
+  return rs232_platform_read(comport_number, buf, size);
+}
+
+int RS232_SendByte(int comport_number, unsigned char byte) {
+  return rs232_platform_write(comport_number, &byte, 1) == 1 ? 0 : 1;
+}
+
+int RS232_SendBuf(int comport_number, const unsigned char *buf, int size) {
+  if (size < 0) return -1;
+  return rs232_platform_write(comport_number, buf, size);
+}
+
+void RS232_cputs(int comport_number, const char *text) {
+  for (; *text != '\0'; ++text) {
+    RS232_SendByte(comport_number, static_cast<unsigned char>(*text));
+  }
+}
+
+void RS232_CloseComport(int comport_number) { rs232_platform_close(comport_number); }
+
+int RS232_IsCTSEnabled(int comport_number) {
+  return rs232_platform_modem_status(comport_number).cts ? 1 : 0;
+}
+
+int RS232_IsDSREnabled(int comport_number) {
+  return rs232_platform_modem_status(comport_number).dsr ? 1 : 0;
+}
+
+void RS232_enableDTR(int comport_number) {
+  rs232_platform_set_line(comport_number, ModemLine::dtr, true);
+}
+
+void RS232_disableDTR(int comport_number) {
+  rs232_platform_set_line(comport_number, ModemLine::dtr, false);
+}
+
+void RS232_enableRTS(int comport_number) {
+  rs232_platform_set_line(comport_number, ModemLine::rts, true);
+}
+
+void RS232_disableRTS(int comport_number) {
+  rs232_platform_set_line(comport_number, ModemLine::rts, false);
+}

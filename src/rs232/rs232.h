@@ -1,0 +1,37 @@
+#pragma once
+// Serial port layer: ports are addressed by index 0..15 (index i is COM(i+1)).
+// Every port runs 8N1 with DTR and RTS held on, no flow control, and reads
+// that never wait.
+
+constexpr int RS232_PORT_COUNT = 16;
+constexpr int RS232_POLL_LIMIT = 4096;  // most bytes one poll ever returns
+
+// 0 when the port is open and configured; 1 on any failure, after printing
+// one line that names the step that failed.
+int RS232_OpenComport(int comport_number, int baudrate);
+
+// Copies the bytes already received, at most min(size, 4096), and returns
+// their count at once (0 when none). Adds no terminator.
+int RS232_PollComport(int comport_number, unsigned char *buf, int size);
+
+// 0 when the byte was taken by the platform, 1 when the write failed.
+int RS232_SendByte(int comport_number, unsigned char byte);
+
+// Number of bytes written, or -1 when the write failed.
+int RS232_SendBuf(int comport_number, const unsigned char *buf, int size);
+
+// Sends a NUL-terminated text one byte at a time.
+void RS232_cputs(int comport_number, const char *text);
+
+void RS232_CloseComport(int comport_number);
+
+int RS232_IsCTSEnabled(int comport_number);
+int RS232_IsDSREnabled(int comport_number);
+void RS232_enableDTR(int comport_number);
+void RS232_disableDTR(int comport_number);
+void RS232_enableRTS(int comport_number);
+void RS232_disableRTS(int comport_number);
+
+// The mode string chosen by the most recent open that passed the index and
+// speed checks, e.g. "baud=57600 data=8 parity=N stop=1 dtr=on rts=on".
+extern char baudr[64];

@@ -1,0 +1,26 @@
+#pragma once
+// What each platform file provides to the shared logic in rs232.cpp.
+// Indices reaching these functions are already known to be 0..15.
+
+enum class OpenFailure { none, open, dcb, cfg, timeouts };
+
+// Opens and configures the port at `baudrate`, whose mode string is already
+// in `baudr`. Leaves nothing held when it fails.
+OpenFailure rs232_platform_open(int index, int baudrate);
+
+// One read that never waits; `size` is 0..4096. Returns the count, 0 on error.
+int rs232_platform_read(int index, unsigned char *buf, int size);
+
+// Writes `size` bytes in one request; returns the count written or -1.
+int rs232_platform_write(int index, const unsigned char *buf, int size);
+
+void rs232_platform_close(int index);
+
+struct ModemStatus {
+  bool cts;
+  bool dsr;
+};
+ModemStatus rs232_platform_modem_status(int index);
+
+enum class ModemLine { dtr, rts };
+void rs232_platform_set_line(int index, ModemLine line, bool on);

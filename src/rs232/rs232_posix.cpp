@@ -1,0 +1,122 @@
+// POSIX half of the serial layer (Linux and macOS), through termios.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "rs232.h"
+#include "rs232_platform.h"
+#include "rs232_posix_speed.h"
+
+// COM n opens $RAVELQUIST_COM<n> when it is set, else this table's entry:
+// USB serial adapters first, then USB CDC-ACM boards.
+const char *const comports[RS232_PORT_COUNT] = {
+    "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2", "/dev/ttyUSB3",
+    "/dev/ttyUSB4", "/dev/ttyUSB5", "/dev/ttyUSB6", "/dev/ttyUSB7",
+    "/dev/ttyACM0", "/dev/ttyACM1", "/dev/ttyACM2", "/dev/ttyACM3",
+    "/dev/ttyACM4", "/dev/ttyACM5", "/dev/ttyACM6", "/dev/ttyACM7",
+};
+
+int Cport[RS232_PORT_COUNT];
+
+namespace {
+
+const char *device_path(int index) {
+  char variable[32];
+  std::snprintf(variable, sizeof variable, "RAVELQUIST_COM%d", index + 1);
+  const char *configured = std::getenv(variable);
+  return configured != nullptr && *configured != '\0' ? configured : comports[index];
+}
+
+OpenFailure close_after(int index, OpenFailure failure) {
+  close(Cport[index]);
+  return failure;
+}
+
+// Raw 8N1, receiver on, modem status ignored, no flow control of either kind.
+void make_frame(termios &settings) {
+  cfmakeraw(&settings);
+  settings.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  settings.c_cflag |= CS8 | CREAD | CLOCAL;
+  settings.c_iflag &= ~(IXON | IXOFF | IXANY);
+  settings.c_cc[VMIN] = 0;
+  settings.c_cc[VTIME] = 0;
+}
+
+// Waits until the device can take more output; false when it never will.
+bool wait_writable(int fd) {
+  pollfd request{fd, POLLOUT, 0};
+  while (poll(&request, 1, -1) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return (request.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+}
+
+}  // namespace
+
+OpenFailure rs232_platform_open(int index, int baudrate) {
+  // O_NONBLOCK: the open must not wait for a carrier, and reads never wait.
+  Cport[index] = open(device_path(index), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (Cport[index] < 0) return OpenFailure::open;
+  // The port is ours alone, as on Windows; TIOCEXCL does not stop root, flock does.
+  if (flock(Cport[index], LOCK_EX | LOCK_NB) != 0) return close_after(index, OpenFailure::open);
+  ioctl(Cport[index], TIOCEXCL);
+
+  termios settings{};
+  if (tcgetattr(Cport[index], &settings) != 0) return close_after(index, OpenFailure::dcb);
+  make_frame(settings);
+  if (tcsetattr(Cport[index], TCSANOW, &settings) != 0 ||
+      !rs232_posix_set_speed(Cport[index], baudrate)) {
+    return close_after(index, OpenFailure::cfg);
+  }
+  // A device without modem lines (a pty) refuses this; that is not a failure.
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  ioctl(Cport[index], TIOCMBIS, &lines);
+
+  int flags = fcntl(Cport[index], F_GETFL);
+  if (flags < 0 || fcntl(Cport[index], F_SETFL, flags | O_NONBLOCK) != 0) {
+    return close_after(index, OpenFailure::timeouts);
+  }
+  return OpenFailure::none;
+}
+
+int rs232_platform_read(int index, unsigned char *buf, int size) {
+  ssize_t count = read(Cport[index], buf, static_cast<size_t>(size));
+  return count > 0 ? static_cast<int>(count) : 0;
+}
+
+int rs232_platform_write(int index, const unsigned char *buf, int size) {
+  int written = 0;
+  while (written < size) {
+    ssize_t count = write(Cport[index], buf + written, static_cast<size_t>(size - written));
+    if (count > 0) {
+      written += static_cast<int>(count);
+    } else if (count < 0 && errno == EINTR) {
+      continue;
+    } else if (count < 0 && errno == EAGAIN && wait_writable(Cport[index])) {
+      continue;
+    } else {
+      return -1;
+    }
+  }
+  return written;
+}
+
+void rs232_platform_close(int index) { close(Cport[index]); }
+
+ModemStatus rs232_platform_modem_status(int index) {
+  int status = 0;
+  ioctl(Cport[index], TIOCMGET, &status);
+  return {(status & TIOCM_CTS) != 0, (status & TIOCM_DSR) != 0};
+}
+
+void rs232_platform_set_line(int index, ModemLine line, bool on) {
+  int bits = line == ModemLine::dtr ? TIOCM_DTR : TIOCM_RTS;
+  ioctl(Cport[index], on ? TIOCMBIS : TIOCMBIC, &bits);
+}
