@@ -1,0 +1,101 @@
+#include "fake_line.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
+#include "host/host.h"
+#include "rs232/rs232.h"
+
+namespace fake {
+namespace {
+
+struct Arrival {
+  long long at_ms;
+  std::string bytes;
+};
+
+struct State {
+  long long now_ms = 0;
+  std::deque<Arrival> arrivals;  // ordered by time
+  std::string sent;
+  std::vector<SentByte> sent_bytes;
+  std::vector<int> delays;
+  int polls = 0;
+  Reader reader;
+};
+
+State &state() {
+  static State instance;
+  return instance;
+}
+
+}  // namespace
+
+void reset() { state() = State{}; }
+
+long long now_ms() { return state().now_ms; }
+
+void arrive_at(long long at_ms, const std::string &bytes) {
+  auto &arrivals = state().arrivals;
+  auto later = std::upper_bound(arrivals.begin(), arrivals.end(), at_ms,
+                                [](long long at, const Arrival &a) { return at < a.at_ms; });
+  arrivals.insert(later, Arrival{at_ms, bytes});
+}
+
+void arrive_after(long long delay_ms, const std::string &bytes) {
+  arrive_at(state().now_ms + delay_ms, bytes);
+}
+
+void set_reader(Reader reader) { state().reader = std::move(reader); }
+
+const std::vector<SentByte> &sent_bytes() { return state().sent_bytes; }
+
+std::string sent_text() { return state().sent; }
+
+const std::vector<int> &delays() { return state().delays; }
+
+int polls() { return state().polls; }
+
+size_t unread_bytes() {
+  size_t count = 0;
+  for (const Arrival &arrival : state().arrivals) count += arrival.bytes.size();
+  return count;
+}
+
+}  // namespace fake
+
+void host_start() {}
+
+void delay_ms(int milliseconds) {
+  fake::state().delays.push_back(milliseconds);
+  fake::state().now_ms += milliseconds;
+}
+
+int RS232_PollComport(int, unsigned char *buf, int size) {
+  fake::State &s = fake::state();
+  ++s.polls;
+  int count = 0;
+  size = std::min(size, RS232_POLL_LIMIT);
+  while (count < size && !s.arrivals.empty() && s.arrivals.front().at_ms <= s.now_ms) {
+    std::string &bytes = s.arrivals.front().bytes;
+    size_t take = std::min(bytes.size(), static_cast<size_t>(size - count));
+    std::memcpy(buf + count, bytes.data(), take);
+    count += static_cast<int>(take);
+    bytes.erase(0, take);
+    if (bytes.empty()) s.arrivals.pop_front();
+  }
+  return count;
+}
+
+int RS232_SendByte(int, unsigned char byte) {
+  fake::State &s = fake::state();
+  s.sent.push_back(static_cast<char>(byte));
+  s.sent_bytes.push_back({s.now_ms, byte});
+  if (s.reader) s.reader(s.sent);
+  return 0;
+}
+
+void RS232_cputs(int port, const char *text) {
+  for (; *text != '\0'; ++text) RS232_SendByte(port, static_cast<unsigned char>(*text));
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A stand-in for the serial line and the clock, linked into the unit tests
+// in place of the real serial layer and host seam. Time is virtual: it moves
+// only when the code under test pauses, so every test runs instantly and the
+// same way each time.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+struct SentByte {
+  long long at_ms;
+  unsigned char byte;
+};
+
+// What the reader does when the program has sent one more byte; `sent` holds
+// everything sent so far.
+using Reader = std::function<void(const std::string &sent)>;
+
+// Forgets everything: clock at 0, nothing queued or sent, no reader.
+void reset();
+
+long long now_ms();
+
+// Bytes that reach the program's input at the given virtual time.
+void arrive_at(long long at_ms, const std::string &bytes);
+void arrive_after(long long delay_ms, const std::string &bytes);
+
+void set_reader(Reader reader);
+
+// Everything the program has sent, and when.
+const std::vector<SentByte> &sent_bytes();
+std::string sent_text();
+
+// Pauses taken by the program, in order.
+const std::vector<int> &delays();
+
+int polls();
+
+// Bytes that have arrived or will arrive and were not yet polled.
+size_t unread_bytes();
+
+}  // namespace fake

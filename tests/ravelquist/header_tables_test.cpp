@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "ravelquist/header_tables.h"
+
+TEST(CartridgeTypeName, NamesEveryKnownCodeAndNothingElse) {
+  const struct {
+    int code;
+    const char *name;
+  } known[] = {
+      {0, "ROM ONLY"},
+      {1, "MBC1"},
+      {2, "MBC1+RAM"},
+      {3, "MBC1+RAM+BATTERY"},
+      {5, "MBC2"},
+      {6, "MBC2+BATTERY"},
+      {8, "ROM+RAM"},
+      {9, "ROM+RAM+BATTERY"},
+      {11, "MMM01"},
+      {12, "MMM01+RAM"},
+      {13, "MMM01+RAM+BATTERY"},
+      {15, "MBC3+TIMER+BATTERY"},
+      {16, "MBC3+TIMER+RAM+BATTERY"},
+      {17, "MBC3"},
+      {18, "MBC3+RAM"},
+      {19, "MBC3+RAM+BATTERY"},
+      {21, "MBC4"},
+      {22, "MBC4+RAM"},
+      {23, "MBC4+RAM+BATTERY"},
+      {25, "MBC5"},
+      {26, "MBC5+RAM"},
+      {27, "MBC5+RAM+BATTERY"},
+      {28, "MBC5+RUMBLE"},
+      {29, "MBC5+RUMBLE+RAM"},
+      {30, "MBC5+RUMBLE+RAM+BATTERY"},
+  };
+  std::set<int> named;
+  for (const auto &k : known) {
+    EXPECT_STREQ(cartridge_type_name(k.code), k.name) << k.code;
+    named.insert(k.code);
+  }
+  for (int code : {-1000, -1, 4, 7, 10, 14, 20, 24, 31, 255, 100000}) {
+    EXPECT_EQ(named.count(code), 0u);
+    EXPECT_STREQ(cartridge_type_name(code), "Not found") << code;
+  }
+}
+
+TEST(RomSizeText, GivesMbc1ItsOwnBankCounts) {
+  const struct {
+    int code;
+    int type;
+    const char *text;
+  } cases[] = {
+      {0, 0, "32KByte (no ROM banking)"}, {1, 0, "64KByte (4 banks)"},
+      {2, 0, "128KByte (8 banks)"},       {3, 0, "256KByte (16 banks)"},
+      {4, 0, "512KByte (32 banks)"},      {5, 1, "1MByte (63 banks)"},
+      {5, 3, "1MByte (63 banks)"},        {5, 27, "1MByte (64 banks)"},
+      {5, 0, "1MByte (64 banks)"},        {5, 99, "1MByte (64 banks)"},
+      {6, 2, "2MByte (125 banks)"},       {6, 4, "2MByte (128 banks)"},
+      {7, 3, "4MByte (256 banks)"},       {82, 0, "1.1MByte (72 banks)"},
+      {83, 0, "1.2MByte (80 banks)"},     {84, 0, "1.5MByte (96 banks)"},
+      {8, 0, "Not found"},                {81, 0, "Not found"},
+      {85, 0, "Not found"},               {-1, 0, "Not found"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_STREQ(rom_size_text(c.code, c.type), c.text) << c.code << " type " << c.type;
+  }
+}
+
+TEST(RamSizeText, GivesOnlyType6TheNibbleText) {
+  const struct {
+    int code;
+    int type;
+    const char *text;
+  } cases[] = {
+      {0, 0, "None"},         {0, 5, "None"},     {0, 6, "512 bytes (nibbles)"},
+      {1, 0, "2 KBytes"},     {2, 6, "8 KBytes"}, {3, 0, "32 KBytes (4 banks of 8Kbytes)"},
+      {4, 0, "Not found"},    {-1, 6, "Not found"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_STREQ(ram_size_text(c.code, c.type), c.text) << c.code << " type " << c.type;
+  }
+}

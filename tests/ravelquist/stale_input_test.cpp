@@ -1,0 +1,33 @@
+#include "ravelquist/stale_input.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_line.h"
+#include "scratch.h"
+
+namespace {
+const char *const long_wait_notice = "\nThe reader is still sending; waiting for it to go quiet...\n";
+}
+
+TEST(DiscardStaleInput, ReturnsAtOnceOnAQuietLine) {
+  fake::reset();
+  EXPECT_EQ(output_of([] { discard_stale_input(0); }), "");
+  EXPECT_EQ(fake::now_ms(), 0);
+}
+
+TEST(DiscardStaleInput, WaitsUntilABurstHasEnded) {
+  fake::reset();
+  fake::arrive_at(0, "late bytes");
+  fake::arrive_at(80, "more");
+  EXPECT_EQ(output_of([] { discard_stale_input(0); }), "");
+  EXPECT_EQ(fake::unread_bytes(), 0u);
+  EXPECT_EQ(fake::now_ms(), 200);
+}
+
+TEST(DiscardStaleInput, SaysSoWhenTheReaderKeepsSending) {
+  fake::reset();
+  for (long long at = 0; at < 3000; at += 50) fake::arrive_at(at, "babble");
+  EXPECT_EQ(output_of([] { discard_stale_input(0); }), long_wait_notice);
+  EXPECT_EQ(fake::unread_bytes(), 0u);
+  EXPECT_TRUE(fake::sent_text().empty());
+}

@@ -1,0 +1,21 @@
+#include "test_rom.h"
+
+std::string make_test_rom(size_t size) {
+  std::string rom(size, '\0');
+  unsigned state = 12345;
+  for (char &byte : rom) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 16);
+  }
+  if (size < 0x150) return rom;
+  unsigned char checksum = 0;
+  for (size_t at = 0x134; at <= 0x14C; ++at) checksum = checksum - static_cast<unsigned char>(rom[at]) - 1;
+  rom[0x14D] = static_cast<char>(checksum);
+  unsigned sum = 0;
+  for (size_t at = 0; at < size; ++at) {
+    if (at != 0x14E && at != 0x14F) sum += static_cast<unsigned char>(rom[at]);
+  }
+  rom[0x14E] = static_cast<char>(sum >> 8);
+  rom[0x14F] = static_cast<char>(sum);
+  return rom;
+}
