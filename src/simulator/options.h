@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+
+#include "simulator/behaviour.h"
+#include "simulator/demo_cartridge.h"
+
+namespace sim {
+
+struct ServeOptions {
+  std::string rom;
+  std::optional<std::string> sav;
+  std::optional<std::string> link;
+  std::optional<std::string> log;
+  std::optional<std::string> title;
+  Behaviour behaviour;
+};
+
+struct DemoOptions {
+  std::string out;
+  DemoSettings settings;
+};
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+extern const char kUsage[];
+
+// Throws UsageError.
+std::variant<ServeOptions, DemoOptions> parse_command_line(int argc, const char *const *argv);
+
+}  // namespace sim

@@ -1,0 +1,102 @@
+#include "simulator/serve.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <stdexcept>
+#include <system_error>
+
+#include "simulator/event_log.h"
+#include "simulator/file_io.h"
+#include "simulator/pty.h"
+#include "simulator/reader.h"
+#include "simulator/stop_signal.h"
+
+namespace sim {
+
+namespace {
+
+[[noreturn]] void fail(const std::string &what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+int poll_timeout(std::optional<Clock::time_point> wake, Clock::time_point now) {
+  if (!wake) return -1;
+  if (*wake <= now) return 0;
+  // Rounded up: waking early would only come back for the rest.
+  auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
+  return wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
+}
+
+bool transient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+Reader::Save saver(const std::optional<std::string> &sav) {
+  return [sav](const Bytes &ram) {
+    if (!sav) return true;
+    try {
+      replace_file(*sav, ram);
+      return true;
+    } catch (const std::exception &error) {
+      std::fprintf(stderr, "reader_sim: %s\n", error.what());
+      return false;
+    }
+  };
+}
+
+void announce(const std::string &slave_path) {
+  if (std::printf("%s\n", slave_path.c_str()) < 0 || std::fflush(stdout) != 0) {
+    fail("cannot write to standard output");
+  }
+}
+
+void read_input(int master, Reader &reader) {
+  std::uint8_t buffer[4096];
+  ssize_t count = ::read(master, buffer, sizeof buffer);
+  if (count > 0) reader.receive(buffer, static_cast<std::size_t>(count), Clock::now());
+  if (count < 0 && !transient(errno)) fail("read from the pty");
+}
+
+void write_output(int master, Reader &reader) {
+  Span due = reader.pending_output(Clock::now());
+  if (due.size == 0) return;
+  ssize_t count = ::write(master, due.data, due.size);
+  if (count > 0) reader.sent(static_cast<std::size_t>(count), Clock::now());
+  if (count < 0 && !transient(errno)) fail("write to the pty");
+}
+
+}  // namespace
+
+void serve(const ServeOptions &options) {
+  Cartridge cartridge = load_cartridge(options.rom, options.sav, options.title);
+  EventLog log(options.log);
+  StopSignal stop;
+  Pty pty;
+  Link link(options.link, pty.slave_path());
+  Reader reader(
+      std::move(cartridge), options.behaviour,
+      [&log](const std::string &event) { log.note(event); }, saver(options.sav));
+  announce(pty.slave_path());
+
+  for (;;) {
+    Clock::time_point now = Clock::now();
+    reader.tick(now);
+    pollfd fds[] = {{stop.fd(), POLLIN, 0}, {pty.master(), 0, 0}};
+    if (reader.wants_input()) fds[1].events |= POLLIN;
+    if (reader.pending_output(now).size > 0) fds[1].events |= POLLOUT;
+    if (::poll(fds, 2, poll_timeout(reader.wake_time(now), now)) < 0) {
+      if (errno == EINTR) continue;
+      fail("poll");
+    }
+    if (fds[0].revents != 0) return;
+    if ((fds[1].revents & POLLIN) != 0) read_input(pty.master(), reader);
+    if ((fds[1].revents & POLLOUT) != 0) write_output(pty.master(), reader);
+    if ((fds[1].revents & (POLLIN | POLLOUT)) == 0 && fds[1].revents != 0) {
+      throw std::runtime_error("the pty broke down");
+    }
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,111 @@
+#include "simulator/options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace sim {
+namespace {
+
+std::variant<ServeOptions, DemoOptions> parse(std::vector<const char *> words) {
+  words.insert(words.begin(), "reader_sim");
+  return parse_command_line(static_cast<int>(words.size()), words.data());
+}
+
+TEST(CommandLine, ServeTakesEveryOption) {
+  auto parsed = parse({"--rom",
+                       "a.gb",
+                       "--sav",
+                       "a.sav",
+                       "--link",
+                       "com1",
+                       "--log",
+                       "sim.log",
+                       "--paced",
+                       "--title",
+                       "CON",
+                       "--silent",
+                       "--header-delay",
+                       "1500",
+                       "--header-split",
+                       "--stall-after",
+                       "4096",
+                       "--stall-ms",
+                       "300",
+                       "--truncate",
+                       "100",
+                       "--corrupt",
+                       "0",
+                       "--request",
+                       "NEXT",
+                       "--end-split"});
+  ASSERT_TRUE(std::holds_alternative<ServeOptions>(parsed));
+  const ServeOptions &serve = std::get<ServeOptions>(parsed);
+  EXPECT_EQ(serve.rom, "a.gb");
+  EXPECT_EQ(serve.sav, "a.sav");
+  EXPECT_EQ(serve.link, "com1");
+  EXPECT_EQ(serve.log, "sim.log");
+  EXPECT_EQ(serve.title, "CON");
+  const Behaviour &b = serve.behaviour;
+  EXPECT_TRUE(b.paced && b.silent && b.header_split && b.end_split && !b.end_first);
+  EXPECT_EQ(b.header_delay.count(), 1500);
+  EXPECT_EQ(b.stall_after, 4096u);
+  EXPECT_EQ(b.stall.count(), 300);
+  EXPECT_EQ(b.truncate, 100u);
+  EXPECT_EQ(b.corrupt, 0u);
+  EXPECT_EQ(b.request, "NEXT");
+}
+
+TEST(CommandLine, ServeDefaultsToAWellBehavedReader) {
+  const ServeOptions serve = std::get<ServeOptions>(parse({"--rom", "a.gb"}));
+  EXPECT_FALSE(serve.sav || serve.link || serve.log || serve.title);
+  const Behaviour &b = serve.behaviour;
+  EXPECT_FALSE(b.paced || b.silent || b.header_split || b.end_first || b.end_split);
+  EXPECT_FALSE(b.stall_after || b.truncate || b.corrupt);
+  EXPECT_EQ(b.header_delay.count(), 0);
+  EXPECT_EQ(b.request, "R");
+}
+
+TEST(CommandLine, DemoTakesItsSettings) {
+  const DemoOptions demo =
+      std::get<DemoOptions>(parse({"--make-demo", "d.gb", "--demo-title", "X", "--demo-type", "27",
+                                   "--demo-rom-code", "8", "--demo-ram-code", "4"}));
+  EXPECT_EQ(demo.out, "d.gb");
+  EXPECT_EQ(demo.settings.title, "X");
+  EXPECT_EQ(demo.settings.type, 27);
+  EXPECT_EQ(demo.settings.rom_code, 8);
+  EXPECT_EQ(demo.settings.ram_code, 4);
+  EXPECT_EQ(std::get<DemoOptions>(parse({"--make-demo", "d.gb"})).settings.title,
+            "RAVELQUIST DEMO");
+}
+
+TEST(CommandLine, RefusesWhatCannotBeMeant) {
+  const std::vector<std::vector<const char *>> wrong = {
+      {},
+      {"--sav", "a.sav"},
+      {"--rom"},
+      {"--rom", "a.gb", "--bogus"},
+      {"--rom", "a.gb", "--stall-after", "10"},
+      {"--rom", "a.gb", "--stall-ms", "10"},
+      {"--rom", "a.gb", "--truncate", "-1"},
+      {"--rom", "a.gb", "--corrupt", "12x"},
+      {"--rom", "a.gb", "--header-delay", ""},
+      {"--rom", "a.gb", "--request", ""},
+      {"--rom", "a.gb", "--request", "SEND"},
+      {"--rom", "a.gb", "--end-first", "--end-split"},
+      {"--rom", "a.gb", "--make-demo", "d.gb"},
+      {"--make-demo", "d.gb", "--paced"},
+      {"--demo-title", "X"},
+      {"--make-demo", "d.gb", "--demo-title", "SIXTEEN CHARS!!!"},
+      {"--make-demo", "d.gb", "--demo-rom-code", "9"},
+      {"--make-demo", "d.gb", "--demo-type", "256"},
+  };
+  for (const auto &words : wrong) {
+    std::string line;
+    for (const char *word : words) line += std::string(word) + " ";
+    EXPECT_THROW(parse(words), UsageError) << line;
+  }
+}
+
+}  // namespace
+}  // namespace sim
