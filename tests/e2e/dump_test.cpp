@@ -1,0 +1,216 @@
+// ROM and save RAM dumps: the images, the progress marks and the reports.
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <regex>
+
+#include "e2e_test.h"
+#include "scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+const std::string kRomImage = "RAVELQUIST DEMO.gb";
+const std::string kDumpingRom = "\nDumping ROM to RAVELQUIST DEMO.gb... ";
+
+class DumpTest : public EndToEndTest {
+ protected:
+  // Answers the menu on screen with `key`; `printed` gets what the dump
+  // prints after `opening`, up to the blank line that ends it.
+  testing::AssertionResult dump(const std::string &key, const std::string &opening,
+                                std::string &printed) {
+    testing::AssertionResult step = program().send_line(key);
+    if (step) step = program().expect(opening);
+    if (step) step = program().expect("\n\n", &printed);
+    return step;
+  }
+
+  // From the menu after the dump.
+  testing::AssertionResult leave() {
+    testing::AssertionResult step = program().expect(kMenu);
+    if (step) step = program().send_line("4");
+    if (step) step = program().exits_with(0);
+    return step;
+  }
+};
+
+// A full poll is 4095 bytes and the reader keeps the line full, so the
+// blocks are known: nine reach 32 KiB, eight more 64 KiB; 8 KiB is three.
+TEST_F(DumpTest, CleanDumpsAreExactCopiesOfTheCartridge) {
+  const std::string save = pattern_bytes(8192);
+  write_file(cartridge_save(), save);
+  ASSERT_TRUE(start_at_menu());
+  std::string printed;
+  ASSERT_TRUE(dump("1", kDumpingRom, printed));
+  ASSERT_TRUE(program().expect(kMenu));
+  ASSERT_TRUE(dump("2", "\nDumping RAM to RAVELQUIST DEMO.sav... ", printed));
+  ASSERT_TRUE(leave());
+
+  EXPECT_EQ(program().transcript(),
+            banner(1) + kDemoHeader + kMenu + kDumpingRom + "#########32K########64K\n\n" +
+                kDemoHeader + kMenu + "\nDumping RAM to RAVELQUIST DEMO.sav... ###\n\n" +
+                kDemoHeader + kMenu);
+  EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
+  EXPECT_TRUE(same_bytes(read_file(work() / "RAVELQUIST DEMO.sav"), save));
+}
+
+TEST_F(DumpTest, RomOfExactly32KiBPrintsOneMarkAtItsLastBlock) {
+  ASSERT_TRUE(make_rom({"--demo-rom-code", "0"}));
+  ASSERT_TRUE(start_at_menu());
+  std::string printed;
+  ASSERT_TRUE(dump("1", kDumpingRom, printed));
+  ASSERT_TRUE(leave());
+
+  EXPECT_THAT(program().transcript(), HasSubstr("ROM size... 32KByte (no ROM banking)\n"));
+  EXPECT_TRUE(std::regex_match(printed, std::regex("#+32K"))) << printed;
+  EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
+}
+
+TEST_F(DumpTest, SilentReaderLeavesEmptyImageAndAReport) {
+  ASSERT_TRUE(start_at_menu({"--silent"}));
+  std::string printed;
+  // No header came, so there is no title to name the image after.
+  ASSERT_TRUE(dump("1", "\nDumping ROM to .gb... ", printed));
+  ASSERT_TRUE(leave());
+
+  EXPECT_EQ(printed.find('#'), std::string::npos) << printed;
+  EXPECT_THAT(printed, testing::StartsWith("\nNothing was received"));
+  ASSERT_TRUE(fs::is_regular_file(work() / ".gb"));
+  EXPECT_EQ(fs::file_size(work() / ".gb"), 0u);
+}
+
+// The stream pauses for longer than a poll interval, then goes on: the dump
+// ends short, and the rest must not be taken for the next header.
+TEST_F(DumpTest, StallEndsDumpShortAndTheTailIsNotTakenForTheHeader) {
+  ASSERT_TRUE(start_at_menu({"--stall-after", "20000", "--stall-ms", "700"}));
+  std::string printed;
+  ASSERT_TRUE(dump("1", kDumpingRom, printed));
+  std::string next_cycle;
+  ASSERT_TRUE(program().expect(kMenu, &next_cycle));
+  ASSERT_TRUE(program().send_line("4"));
+  ASSERT_TRUE(program().exits_with(0));
+
+  EXPECT_THAT(printed, HasSubstr("\nShort dump: expected 65536 bytes, received 20000."));
+  EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom()).substr(0, 20000)));
+  EXPECT_THAT(next_cycle, testing::EndsWith(kDemoHeader));
+  EXPECT_EQ(next_cycle.find("Game title"), next_cycle.rfind("Game title")) << next_cycle;
+}
+
+// The header reply comes after the program stopped listening for it, but
+// before the user picks a dump: it must not end up at the start of the image.
+TEST_F(DumpTest, LateHeaderReplyStaysOutOfTheNextImage) {
+  ASSERT_TRUE(start_at_menu({"--header-delay", "1500"}));
+  ASSERT_TRUE(reader().caught_up());
+  std::string printed;
+  ASSERT_TRUE(dump("1", "\nDumping ROM to .gb... ", printed));
+  ASSERT_TRUE(leave());
+
+  EXPECT_TRUE(same_bytes(read_file(work() / ".gb"), read_file(rom()))) << program().transcript();
+}
+
+TEST_F(DumpTest, CorruptedHeaderIsReportedAndTheImageKept) {
+  ASSERT_TRUE(start_at_menu({"--corrupt", "320"}));
+  std::string printed;
+  ASSERT_TRUE(dump("1", kDumpingRom, printed));
+  ASSERT_TRUE(leave());
+
+  EXPECT_THAT(printed, HasSubstr("\nHeader checksum mismatch (stored 0x"));
+  std::string corrupted = read_file(rom());
+  corrupted[0x140] = static_cast<char>(~corrupted[0x140]);
+  EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), corrupted));
+}
+
+struct Title {
+  const char *name;
+  const char *text;
+};
+
+class HostileTitleTest : public DumpTest, public testing::WithParamInterface<Title> {};
+
+// Whatever the title holds, the image is a plain file in the working folder.
+TEST_P(HostileTitleTest, ImageLandsInTheWorkingFolder) {
+  const std::string title = GetParam().text;
+  ASSERT_TRUE(start_at_menu({"--title", title}));
+  std::string printed;
+  ASSERT_TRUE(dump("1", "\nDumping ROM to " + title + ".gb... ", printed));
+  ASSERT_TRUE(leave());
+
+  std::vector<fs::path> images;
+  for (const fs::directory_entry &entry : fs::recursive_directory_iterator(scratch())) {
+    if (entry.path().extension() == ".gb" && entry.path() != rom()) images.push_back(entry.path());
+  }
+  ASSERT_EQ(images.size(), 1u) << testing::PrintToString(images);
+  EXPECT_EQ(images[0].parent_path(), work());
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(images[0])));
+  EXPECT_TRUE(same_bytes(read_file(images[0]), read_file(rom())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, HostileTitleTest,
+                         testing::Values(Title{"slash_colon_star", "../EVIL:NAME*"},
+                                         Title{"backslash", "..\\EVIL"},
+                                         Title{"device_name", "CON"}),
+                         [](const testing::TestParamInfo<Title> &info) { return info.param.name; });
+
+// Gives a folder its write bit back, so that the next run can clear it.
+struct WritableAgain {
+  fs::path folder;
+  ~WritableAgain() { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add); }
+};
+
+TEST_F(DumpTest, ReadOnlyWorkingFolderIsReportedBeforeAskingTheReader) {
+  ChildSetup setup;
+  std::optional<WritableAgain> restore;
+  if (geteuid() == 0) {
+    // Permission bits do not stop root: a read-only mount of its own does.
+    ChildSetup probe;
+    probe.read_only_folder = work().string();
+    if (run_to_end({"/bin/true"}, probe) != 0) {
+      GTEST_SKIP() << "running as root on a machine that allows no private mounts, nothing "
+                      "can make the working folder read-only";
+    }
+    setup.read_only_folder = work().string();
+  } else {
+    restore.emplace(WritableAgain{work()});
+    fs::permissions(work(), fs::perms::owner_write | fs::perms::group_write |
+                                fs::perms::others_write, fs::perm_options::remove);
+  }
+  ASSERT_TRUE(start_at_menu({}, setup));
+  std::string printed;
+  ASSERT_TRUE(dump("1", kDumpingRom, printed));
+  ASSERT_TRUE(leave());
+
+  EXPECT_THAT(printed, HasSubstr("\nCan not create RAVELQUIST DEMO.gb"));
+  EXPECT_FALSE(reader().logged("READROM"));
+  EXPECT_TRUE(fs::is_empty(work()));
+}
+
+// A Windows build has no file size limit of its own to meet, and Wine
+// itself would die of SIGXFSZ: the Linux build alone.
+class NativeDumpTest : public DumpTest {};
+
+TEST_F(NativeDumpTest, FileSizeLimitKeepsTheEarlierImage) {
+  const std::string earlier = "an earlier image of this cartridge";
+  write_file(work() / kRomImage, earlier);
+  ChildSetup setup;
+  setup.file_size_limit = 16384;
+  ASSERT_TRUE(start_at_menu({}, setup));
+  std::string printed;
+  ASSERT_TRUE(dump("1", kDumpingRom, printed));
+  std::string next_cycle;
+  ASSERT_TRUE(program().expect(kMenu, &next_cycle));
+  ASSERT_TRUE(program().send_line("4"));
+  ASSERT_TRUE(program().exits_with(0));
+
+  EXPECT_THAT(printed, HasSubstr("\nCould not write RAVELQUIST DEMO.gb"));
+  EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), earlier));
+  EXPECT_EQ(std::distance(fs::directory_iterator(work()), fs::directory_iterator()), 1);
+  // The stream was still read to its end, not left for the header query.
+  EXPECT_TRUE(reader().logged("sent 65536"));
+  EXPECT_EQ(next_cycle, kDemoHeader);
+}
+
+}  // namespace

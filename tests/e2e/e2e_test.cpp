@@ -1,0 +1,71 @@
+#include "e2e_test.h"
+
+#include "scratch.h"
+
+std::string banner(int com) {
+  return "Ravelquist v1.4 by Thornbeckwork\n################################\n\nOpening COM PORT " +
+         std::to_string(com) + "...\n\n";
+}
+
+std::string pattern_bytes(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t at = 0; at < size; ++at) bytes[at] = static_cast<char>((at * 7 + at / 256) & 0xFF);
+  return bytes;
+}
+
+testing::AssertionResult same_bytes(const std::string &actual, const std::string &expected) {
+  if (actual == expected) return testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                     << " were expected, first different at offset " << at;
+}
+
+EndToEndTest::EndToEndTest()
+    : lane_(current_lane()),
+      scratch_(fresh_scratch_folder(lane_name(lane_))),
+      work_(scratch_ / "work"),
+      reader_files_(scratch_ / "reader"),
+      target_(lane_, scratch_ / "wine") {}
+
+void EndToEndTest::SetUp() {
+  std::filesystem::create_directory(work_);
+  std::filesystem::create_directory(reader_files_);
+  ASSERT_TRUE(target_.prepare());
+}
+
+testing::AssertionResult EndToEndTest::make_rom(const std::vector<std::string> &demo_options) {
+  return make_demo_rom(rom(), demo_options);
+}
+
+testing::AssertionResult EndToEndTest::start_reader(const std::vector<std::string> &options) {
+  if (!std::filesystem::exists(rom())) {
+    testing::AssertionResult made = make_rom({});
+    if (!made) return made;
+  }
+  std::vector<std::string> all = {"--rom", rom().string(), "--sav", cartridge_save().string()};
+  all.insert(all.end(), options.begin(), options.end());
+  reader_ = std::make_unique<Reader>(reader_files_, all);
+  return reader_->started();
+}
+
+void EndToEndTest::start_program(ChildSetup setup) {
+  setup.directory = work_.string();
+  setup.error_file = (scratch_ / ("program" + std::to_string(programs_.size()) + ".err")).string();
+  programs_.push_back(std::make_unique<Session>(target_.launch(setup), target_.text_mode_output()));
+}
+
+testing::AssertionResult EndToEndTest::start_at_menu(const std::vector<std::string> &options,
+                                                   ChildSetup setup) {
+  testing::AssertionResult step = start_reader(options);
+  if (!step) return step;
+  wire(1, reader().device());
+  start_program(std::move(setup));
+  return program().expect(kMenu);
+}
+
+std::string EndToEndTest::unopenable_device() {
+  std::filesystem::path device = scratch_ / "no-device-here";
+  if (lane_ == Lane::wine) std::filesystem::create_directory(device);
+  return device.string();
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The base of every end-to-end test: a scratch folder with the program's
+// working folder and the reader's files, the simulated reader, and the
+// program under test on the lane this run is for.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "reader.h"
+#include "session.h"
+#include "target.h"
+
+// What the program prints up to its first header query.
+std::string banner(int com);
+
+// The demo cartridge's header as the program shows it.
+inline const std::string kDemoHeader =
+    "Game title... RAVELQUIST DEMO\n"
+    "MBC type... MBC1+RAM+BATTERY\n"
+    "ROM size... 64KByte (4 banks)\n"
+    "RAM size... 8 KBytes\n";
+
+inline const std::string kMenu =
+    "\nSelect an option below\n1. Dump ROM\n2. Save RAM\n3. Write RAM\n4. Exit\n>";
+
+inline const std::string kConfirm =
+    "\n*** This will erase the save game from your Gameboy Cartridge ***"
+    "\nPress y to continue or any other key to abort.\n>";
+
+// `size` bytes in which every position differs from its neighbours, so a
+// lost, doubled or shifted byte shows.
+std::string pattern_bytes(size_t size);
+
+// Equal bytes; else the sizes and the first offset that differs, not a
+// screenful of binary.
+testing::AssertionResult same_bytes(const std::string &actual, const std::string &expected);
+
+class EndToEndTest : public testing::Test {
+ protected:
+  EndToEndTest();
+  void SetUp() override;
+
+  const std::filesystem::path &scratch() const { return scratch_; }
+  // The program's working folder.
+  const std::filesystem::path &work() const { return work_; }
+  // The ROM the reader serves, and the save RAM it keeps.
+  std::filesystem::path rom() const { return reader_files_ / "cartridge.gb"; }
+  std::filesystem::path cartridge_save() const { return reader_files_ / "cartridge.sav"; }
+
+  // A demo ROM other than the default one, before start_reader.
+  testing::AssertionResult make_rom(const std::vector<std::string> &demo_options);
+  // Serves rom() and cartridge_save() with the fault options given.
+  testing::AssertionResult start_reader(const std::vector<std::string> &options = {});
+  Reader &reader() { return *reader_; }
+
+  // Makes COM`number` lead to `device`.
+  void wire(int number, const std::string &device) { target_.wire(number, device); }
+  // A device that a COM port can lead to but that cannot be opened: a path
+  // with nothing there for Linux; a folder for Wine, which opens /dev/ttyS*
+  // instead of a missing one.
+  std::string unopenable_device();
+  // Starts one more instance of the program in work().
+  void start_program(ChildSetup setup = {});
+  Session &program() { return *programs_.back(); }
+  Session &program(size_t index) { return *programs_.at(index); }
+
+  // The reader with `options` on COM1 and the program, up to its first menu.
+  testing::AssertionResult start_at_menu(const std::vector<std::string> &options = {},
+                                         ChildSetup setup = {});
+
+ private:
+  Lane lane_;
+  std::filesystem::path scratch_;
+  std::filesystem::path work_;
+  std::filesystem::path reader_files_;
+  // Torn down in reverse: the programs first, then the Wine server, then the reader.
+  std::unique_ptr<Reader> reader_;
+  Target target_;
+  std::vector<std::unique_ptr<Session>> programs_;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// A child process for the end-to-end tests: its stdin and stdout are pipes
+// held by the test, its stderr goes to a file.
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Everything an end-to-end run may ask of a child besides its command line.
+struct ChildSetup {
+  std::string directory;                 // where it starts; empty: here
+  std::vector<std::string> environment;  // "NAME=value", added to or replacing ours
+  std::string error_file;                // its stderr; empty: /dev/null
+  std::optional<unsigned long> file_size_limit;  // RLIMIT_FSIZE in bytes
+  std::string read_only_folder;  // mounted read-only for this child and its children alone
+};
+
+// How long any wait on a child may take before the test fails. Long, because
+// a loaded machine is slow; no test passes or fails on speed.
+constexpr std::chrono::seconds kPatience{60};
+
+class Child {
+ public:
+  // Starts `command` (an absolute path and its arguments).
+  Child(const std::vector<std::string> &command, const ChildSetup &setup);
+  ~Child();  // a child still running is killed
+  Child(const Child &) = delete;
+  Child &operator=(const Child &) = delete;
+
+  // Appends whatever stdout has for us, waiting up to `wait` for the first of
+  // it; false once stdout has ended.
+  bool read_output(std::string &into, std::chrono::milliseconds wait);
+  // False when the child no longer reads.
+  bool write_input(const std::string &text);
+  void close_input();
+
+  // The exit status, or minus the signal that ended it; empty when it is
+  // still running after `wait`.
+  std::optional<int> wait_exit(std::chrono::milliseconds wait);
+  void signal(int number);
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  std::optional<int> status_;
+};
+
+// Runs `command` to its end; its exit status as wait_exit gives it, empty
+// when it did not end in time.
+std::optional<int> run_to_end(const std::vector<std::string> &command, const ChildSetup &setup);

@@ -1,0 +1,36 @@
+#pragma once
+// The program under test, seen as its user sees it: a console to read and
+// type into.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "process.h"
+
+class Session {
+ public:
+  // `text_mode_output`: "\r\n" arrives for each "\n" and is read back as "\n".
+  Session(std::unique_ptr<Child> child, bool text_mode_output)
+      : child_(std::move(child)), text_mode_(text_mode_output) {}
+
+  // Waits for `text` in what the program printed after the last text
+  // expected; `before` receives what came ahead of it.
+  testing::AssertionResult expect(const std::string &text, std::string *before = nullptr);
+  testing::AssertionResult send_line(const std::string &line);
+  void close_input() { child_->close_input(); }
+  // Waits for the program to end with `status`.
+  testing::AssertionResult exits_with(int status);
+
+  // All the program printed so far.
+  const std::string &transcript() const { return transcript_; }
+
+ private:
+  bool take_output(std::chrono::milliseconds wait);  // false once the output has ended
+
+  std::unique_ptr<Child> child_;
+  bool text_mode_;
+  std::string transcript_;
+  bool held_return_ = false;  // a "\r" that may begin a "\r\n"
+  size_t cursor_ = 0;
+};

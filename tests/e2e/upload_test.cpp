@@ -1,0 +1,113 @@
+// Writing a save image back to the cartridge, paced by the reader.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "e2e_test.h"
+#include "scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+const std::string kSave = "RAVELQUIST DEMO.sav";
+
+class UploadTest : public EndToEndTest {
+ protected:
+  // From the first menu: option 3, "y", the upload, and out. `printed` gets
+  // what the upload prints after its opening line, up to the blank line
+  // that ends it. The reader is stopped, so its files are complete.
+  testing::AssertionResult upload(const std::string &title, std::string &printed) {
+    testing::AssertionResult step = program().send_line("3");
+    if (step) step = program().expect(kConfirm);
+    if (step) step = program().send_line("y");
+    if (step) step = program().expect("\nWriting to RAM from " + title + ".sav... ");
+    if (step) step = program().expect("\n\n", &printed);
+    if (step) step = program().expect(kMenu);
+    if (step) step = program().send_line("4");
+    if (step) step = program().exits_with(0);
+    if (step) step = reader().stop();
+    return step;
+  }
+};
+
+// One request per 64-byte block: 128 of them, each one byte, so 128 marks
+// and no "K", which counts received bytes.
+TEST_F(UploadTest, WholeSaveGoesOutBlockByBlock) {
+  const std::string save = pattern_bytes(8192);
+  write_file(work() / kSave, save);
+  ASSERT_TRUE(start_at_menu());
+  std::string printed;
+  ASSERT_TRUE(upload("RAVELQUIST DEMO", printed));
+
+  EXPECT_EQ(printed, std::string(128, '#'));
+  EXPECT_TRUE(same_bytes(read_file(cartridge_save()), save));
+  EXPECT_TRUE(reader().logged("upload 8192"));
+}
+
+TEST_F(UploadTest, ShortSaveIsPaddedWithFFAndReported) {
+  const std::string save = pattern_bytes(1000);
+  write_file(work() / kSave, save);
+  ASSERT_TRUE(start_at_menu());
+  std::string printed;
+  ASSERT_TRUE(upload("RAVELQUIST DEMO", printed));
+
+  EXPECT_THAT(printed, StartsWith(std::string(128, '#') + "\n"));
+  EXPECT_THAT(printed, HasSubstr("1000"));
+  EXPECT_TRUE(same_bytes(read_file(cartridge_save()), save + std::string(8192 - 1000, '\xFF')));
+}
+
+TEST_F(UploadTest, MissingSaveIsReportedAndTheReaderNotAsked) {
+  ASSERT_TRUE(start_at_menu());
+  std::string printed;
+  ASSERT_TRUE(upload("RAVELQUIST DEMO", printed));
+
+  EXPECT_THAT(printed, StartsWith("\nCan not read RAVELQUIST DEMO.sav"));
+  EXPECT_FALSE(reader().logged("WRITERAM"));
+  EXPECT_FALSE(fs::exists(cartridge_save()));
+}
+
+// "EN" and "D" come in polls of their own, so neither is the end: each gets
+// a block of its own, and the silence after them ends the exchange.
+TEST_F(UploadTest, SplitEndIsAnsweredAsTwoMoreRequests) {
+  const std::string save = pattern_bytes(8192);
+  write_file(work() / kSave, save);
+  ASSERT_TRUE(start_at_menu({"--end-split"}));
+  std::string printed;
+  ASSERT_TRUE(upload("RAVELQUIST DEMO", printed));
+
+  EXPECT_THAT(printed, StartsWith(std::string(130, '#') + "\n"));
+  EXPECT_TRUE(same_bytes(read_file(cartridge_save()), save));
+  std::vector<std::string> log = reader().log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "extra 64"), 2);
+  EXPECT_FALSE(reader().logged("upload abandoned 8192"));
+}
+
+struct Refusing {
+  const char *name;
+  const char *option;
+  const char *title;  // a silent reader sends no header either
+};
+
+class RefusingReaderTest : public UploadTest, public testing::WithParamInterface<Refusing> {};
+
+TEST_P(RefusingReaderTest, GetsNothing) {
+  write_file(work() / (std::string(GetParam().title) + ".sav"), pattern_bytes(8192));
+  ASSERT_TRUE(start_at_menu({GetParam().option}));
+  std::string printed;
+  ASSERT_TRUE(upload(GetParam().title, printed));
+
+  EXPECT_EQ(printed.find('#'), std::string::npos) << printed;
+  EXPECT_TRUE(reader().logged("WRITERAM"));
+  EXPECT_FALSE(fs::exists(cartridge_save()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, RefusingReaderTest,
+                         testing::Values(Refusing{"end_at_once", "--end-first", "RAVELQUIST DEMO"},
+                                         Refusing{"silent", "--silent", ""}),
+                         [](const testing::TestParamInfo<Refusing> &info) { return info.param.name; });
+
+}  // namespace
