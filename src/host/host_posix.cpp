@@ -3,11 +3,22 @@
 #include <cerrno>
 #include <csignal>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 #include "host.h"
 
-// A file size limit (ulimit -f) must fail the write, not kill the program
-// halfway through a dump.
-void host_start() { std::signal(SIGXFSZ, SIG_IGN); }
+void host_start() {
+  // A file size limit (ulimit -f) must fail the write, not kill the program
+  // halfway through a dump.
+  std::signal(SIGXFSZ, SIG_IGN);
+#ifdef __linux__
+  // The upload pauses 1 ms after every byte; Linux's default 50 us of timer
+  // slack would stretch each of those pauses by 5 %.
+  prctl(PR_SET_TIMERSLACK, 1UL);
+#endif
+}
 
 void delay_ms(int milliseconds) {
   timespec remaining{milliseconds / 1000, (milliseconds % 1000) * 1000000L};

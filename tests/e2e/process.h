@@ -29,6 +29,8 @@ class Child {
   Child(const Child &) = delete;
   Child &operator=(const Child &) = delete;
 
+  pid_t pid() const { return pid_; }
+
   // Appends whatever stdout has for us, waiting up to `wait` for the first of
   // it; false once stdout has ended.
   bool read_output(std::string &into, std::chrono::milliseconds wait);

@@ -22,6 +22,8 @@ class Session {
   // Waits for the program to end with `status`.
   testing::AssertionResult exits_with(int status);
 
+  pid_t pid() const { return child_->pid(); }
+
   // All the program printed so far.
   const std::string &transcript() const { return transcript_; }
 

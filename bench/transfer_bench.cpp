@@ -1,0 +1,141 @@
+// Times both transfers end to end, the program against reader_sim over a pty,
+// on the lane RAVELQUIST_E2E_TARGET names (native or wine):
+// - a 128 KiB ROM dump at the real line rate: wall time over wire time, the
+//   program's CPU share and its peak memory;
+// - an 8 KiB save upload: time per 64-byte answer over the least the pauses
+//   allow (64 x 1 ms + 20 ms).
+// Figures go to standard output; nothing here passes or fails on speed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "reader.h"
+#include "scratch.h"
+#include "session.h"
+#include "target.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string kMenuPrompt = "4. Exit\n>";
+constexpr double kLineBytesPerSecond = 57600.0 / 10;  // 8N1: ten bits a byte
+constexpr double kLeastAnswerMs = 64 * 1 + 20;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// CPU seconds the process has used, to the nanosecond, from /proc.
+double cpu_seconds(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  double nanoseconds = 0;
+  schedstat >> nanoseconds;
+  return nanoseconds / 1e9;
+}
+
+// Peak resident memory in KiB, from /proc.
+long peak_rss_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+class TransferBench : public testing::Test {
+ protected:
+  TransferBench()
+      : lane_(current_lane()),
+        scratch_(fresh_scratch_folder(std::string("bench-") + lane_name(lane_))),
+        target_(lane_, scratch_ / "wine") {}
+
+  void SetUp() override {
+    fs::create_directories(scratch_ / "work");
+    ASSERT_TRUE(target_.prepare());
+    ASSERT_TRUE(make_demo_rom(rom(), {"--demo-rom-code", "2"}));  // 128 KiB, 8 KiB RAM
+  }
+
+  fs::path rom() const { return scratch_ / "cartridge.gb"; }
+  fs::path work() const { return scratch_ / "work"; }
+
+  void start(const std::vector<std::string> &reader_options) {
+    std::vector<std::string> options = {"--rom", rom().string(), "--sav",
+                                        (scratch_ / "cartridge.sav").string()};
+    options.insert(options.end(), reader_options.begin(), reader_options.end());
+    reader_ = std::make_unique<Reader>(scratch_, options);
+    ASSERT_TRUE(reader_->started());
+    target_.wire(1, reader_->device());
+    ChildSetup setup;
+    setup.directory = work().string();
+    program_ = std::make_unique<Session>(target_.launch(setup), target_.text_mode_output());
+    ASSERT_TRUE(program_->expect(kMenuPrompt));
+  }
+
+  // Seconds from `opening` on screen to the blank line that ends the transfer.
+  double time_transfer(const std::string &opening) {
+    EXPECT_TRUE(program_->expect(opening));
+    Clock::time_point start = Clock::now();
+    cpu_at_start_ = cpu_seconds(program_->pid());
+    EXPECT_TRUE(program_->expect("\n\n"));
+    return seconds_since(start);
+  }
+
+  void leave() {
+    EXPECT_TRUE(program_->expect(kMenuPrompt));
+    EXPECT_TRUE(program_->send_line("4"));
+    EXPECT_TRUE(program_->exits_with(0));
+  }
+
+  const char *lane() const { return lane_name(lane_); }
+
+  Lane lane_;
+  fs::path scratch_;
+  Target target_;
+  std::unique_ptr<Reader> reader_;
+  std::unique_ptr<Session> program_;
+  double cpu_at_start_ = 0;
+};
+
+TEST_F(TransferBench, RomDumpAtTheLineRate) {
+  start({"--paced"});
+  ASSERT_TRUE(program_->send_line("1"));
+  double wall = time_transfer("Dumping ROM to RAVELQUIST DEMO.gb... ");
+  double cpu = cpu_seconds(program_->pid()) - cpu_at_start_;
+  long rss = peak_rss_kib(program_->pid());
+  leave();
+  ASSERT_EQ(read_file(work() / "RAVELQUIST DEMO.gb"), read_file(rom()));
+
+  double wire = static_cast<double>(fs::file_size(rom())) / kLineBytesPerSecond;
+  std::printf("dump %s: %ju bytes in %.2f s, wire time %.2f s, ratio %.4f; CPU %.2f %% of the "
+              "dump; peak RSS %.1f MiB\n",
+              lane(), static_cast<uintmax_t>(fs::file_size(rom())), wall, wire, wall / wire,
+              100 * cpu / wall, rss / 1024.0);
+}
+
+TEST_F(TransferBench, SaveUploadPacedByTheReader) {
+  constexpr int kAnswers = 8192 / 64;
+  write_file(work() / "RAVELQUIST DEMO.sav", std::string(8192, '\x5A'));
+  start({});
+  ASSERT_TRUE(program_->send_line("3"));
+  ASSERT_TRUE(program_->expect("any other key to abort.\n>"));
+  ASSERT_TRUE(program_->send_line("y"));
+  double wall = time_transfer("Writing to RAM from RAVELQUIST DEMO.sav... ");
+  double cpu = cpu_seconds(program_->pid()) - cpu_at_start_;
+  leave();
+  ASSERT_TRUE(reader_->stop());
+  ASSERT_EQ(read_file(scratch_ / "cartridge.sav"), std::string(8192, '\x5A'));
+
+  double answer_ms = (wall - 0.5) * 1000 / kAnswers;  // less the pause after the command
+  std::printf("upload %s: %d answers in %.2f s, %.2f ms an answer, ratio %.4f to the %.0f ms "
+              "least; CPU %.2f %% of the upload\n",
+              lane(), kAnswers, wall, answer_ms, answer_ms / kLeastAnswerMs, kLeastAnswerMs,
+              100 * cpu / wall);
+}
+
+}  // namespace
