@@ -43,6 +43,7 @@ class DumpTest : public EndToEndTest {
 TEST_F(DumpTest, CleanDumpsAreExactCopiesOfTheCartridge) {
   const std::string save = pattern_bytes(8192);
   write_file(cartridge_save(), save);
+  write_file(work() / kRomImage, "an earlier image, which the dump replaces");
   ASSERT_TRUE(start_at_menu());
   std::string printed;
   ASSERT_TRUE(dump("1", kDumpingRom, printed));
