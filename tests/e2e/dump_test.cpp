@@ -29,9 +29,10 @@ class DumpTest : public EndToEndTest {
     return step;
   }
 
-  // From the menu after the dump.
-  testing::AssertionResult leave() {
-    testing::AssertionResult step = program().expect(kMenu);
+  // From the menu after the dump; `next_cycle` gets what the next cycle
+  // printed ahead of that menu.
+  testing::AssertionResult leave(std::string *next_cycle = nullptr) {
+    testing::AssertionResult step = program().expect(kMenu, next_cycle);
     if (step) step = program().send_line("4");
     if (step) step = program().exits_with(0);
     return step;
@@ -91,9 +92,7 @@ TEST_F(DumpTest, StallEndsDumpShortAndTheTailIsNotTakenForTheHeader) {
   std::string printed;
   ASSERT_TRUE(dump("1", kDumpingRom, printed));
   std::string next_cycle;
-  ASSERT_TRUE(program().expect(kMenu, &next_cycle));
-  ASSERT_TRUE(program().send_line("4"));
-  ASSERT_TRUE(program().exits_with(0));
+  ASSERT_TRUE(leave(&next_cycle));
 
   EXPECT_THAT(printed, HasSubstr("\nShort dump: expected 65536 bytes, received 20000."));
   EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom()).substr(0, 20000)));
@@ -202,9 +201,7 @@ TEST_F(NativeDumpTest, FileSizeLimitKeepsTheEarlierImage) {
   std::string printed;
   ASSERT_TRUE(dump("1", kDumpingRom, printed));
   std::string next_cycle;
-  ASSERT_TRUE(program().expect(kMenu, &next_cycle));
-  ASSERT_TRUE(program().send_line("4"));
-  ASSERT_TRUE(program().exits_with(0));
+  ASSERT_TRUE(leave(&next_cycle));
 
   EXPECT_THAT(printed, HasSubstr("\nCould not write RAVELQUIST DEMO.gb"));
   EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), earlier));
