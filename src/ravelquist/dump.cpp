@@ -8,6 +8,7 @@
 
 #include "host/host.h"
 #include "ravelquist/progress.h"
+#include "ravelquist/received_block.h"
 #include "ravelquist/settings.h"
 #include "ravelquist/stale_input.h"
 #include "rs232/rs232.h"
@@ -45,19 +46,17 @@ void write_to_file(const std::string &file_name, const char *command, ImageKind 
   Progress progress;
   ImageTally tally;
   std::string write_error;
-  unsigned char block[RS232_POLL_LIMIT];
-  for (;;) {
-    int count = RS232_PollComport(cport_nr, block, sizeof block - 1);
-    if (count <= 0) break;
-    block[count] = '\0';
+  ReceivedBlock block;
+  while (poll_block(cport_nr, block) > 0) {
+    const size_t count = static_cast<size_t>(block.count);
     // After a failed write the stream is still read to its end, so that
     // none of it is mistaken for the answer to the next command.
     errno = 0;
-    if (write_error.empty() && std::fwrite(block, 1, count, image) != static_cast<size_t>(count)) {
+    if (write_error.empty() && std::fwrite(block.bytes, 1, count, image) != count) {
       write_error = last_error();
     }
-    tally_block(tally, block, count);
-    show_progress(progress, count);
+    tally_block(tally, block.bytes, block.count);
+    show_progress(progress, block.count);
     delay_ms(100);
   }
   errno = 0;

@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "ravelquist/decimal.h"
 #include "ravelquist/header_tables.h"
+#include "ravelquist/received_block.h"
 #include "ravelquist/stale_input.h"
 #include "rs232/rs232.h"
 
@@ -34,15 +35,13 @@ std::string request_header(int port) {
   RS232_cputs(port, "HEADER\n");
 
   std::string header_text;
-  unsigned char block[RS232_POLL_LIMIT];
+  ReceivedBlock block;
   for (int poll = 0; poll < HEADER_POLLS; ++poll) {
     if (poll > 0) delay_ms(100);
-    int count = RS232_PollComport(port, block, sizeof block - 1);
-    block[count] = '\0';
-    // A block's text ends at its first NUL byte.
-    size_t length = std::strlen(reinterpret_cast<const char *>(block));
+    poll_block(port, block);
+    size_t length = std::strlen(block.text());
     size_t room = HEADER_TEXT_LIMIT - header_text.size();
-    header_text.append(reinterpret_cast<const char *>(block), length < room ? length : room);
+    header_text.append(block.text(), length < room ? length : room);
   }
   return header_text;
 }

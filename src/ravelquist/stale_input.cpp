@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "host/host.h"
-#include "rs232/rs232.h"
+#include "ravelquist/received_block.h"
 
 namespace {
 // Rounds of 100 ms after which the wait is worth a word to the user.
@@ -11,8 +11,8 @@ constexpr int PATIENT_ROUNDS = 10;
 }  // namespace
 
 void discard_stale_input(int port) {
-  unsigned char block[RS232_POLL_LIMIT];
-  for (int round = 1; RS232_PollComport(port, block, sizeof block) > 0; ++round) {
+  ReceivedBlock block;
+  for (int round = 1; poll_block(port, block) > 0; ++round) {
     if (round == PATIENT_ROUNDS) {
       std::printf("\nThe reader is still sending; waiting for it to go quiet...\n");
       std::fflush(stdout);

@@ -7,6 +7,7 @@
 
 #include "host/host.h"
 #include "ravelquist/progress.h"
+#include "ravelquist/received_block.h"
 #include "ravelquist/settings.h"
 #include "ravelquist/stale_input.h"
 #include "rs232/rs232.h"
@@ -54,18 +55,15 @@ void read_from_file(const std::string &file_name, const char *command) {
 
   Progress progress;
   size_t taken = 0;  // bytes answered, padding included
-  unsigned char block[RS232_POLL_LIMIT];
-  for (;;) {
-    int count = RS232_PollComport(cport_nr, block, sizeof block - 1);
-    if (count <= 0) break;
-    block[count] = '\0';
-    if (std::strstr(reinterpret_cast<const char *>(block), "END") != nullptr) break;
+  ReceivedBlock block;
+  while (poll_block(cport_nr, block) > 0) {
+    if (std::strstr(block.text(), "END") != nullptr) break;
     for (size_t at = taken; at < taken + DATA_BLOCK; ++at) {
       RS232_SendByte(cport_nr, at < save.size() ? save[at] : PADDING);
       delay_ms(1);
     }
     taken += DATA_BLOCK;
-    show_progress(progress, count);
+    show_progress(progress, block.count);
     delay_ms(20);
   }
 

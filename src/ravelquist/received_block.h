@@ -1,0 +1,16 @@
+#pragma once
+#include "rs232/rs232.h"
+
+// What one poll of the line brought: at most 4095 bytes, and a NUL after
+// them, so that the block can also be read as text, which ends at the
+// block's first NUL byte.
+struct ReceivedBlock {
+  unsigned char bytes[RS232_POLL_LIMIT];
+  int count = 0;
+
+  const char *text() const { return reinterpret_cast<const char *>(bytes); }
+};
+
+// Fills `block` from one poll of `port` and returns its count, 0 when
+// nothing had arrived.
+int poll_block(int port, ReceivedBlock &block);
