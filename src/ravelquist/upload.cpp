@@ -33,8 +33,7 @@ bool load_save(const std::string &file_name, std::vector<unsigned char> &save, s
   bool failed = std::ferror(file) != 0;
   if (failed) reason = std::strerror(errno != 0 ? errno : EIO);
   std::fclose(file);
-  if (!failed && save.empty()) reason = "the file is empty";
-  return reason.empty();
+  return !failed;
 }
 
 }  // namespace

@@ -105,6 +105,13 @@ TEST_F(ReadFromFile, PadsAShortFileAndReportsIt) {
   EXPECT_EQ(upload(), "####\nThe save file ran out: it holds 100 bytes, the reader took 256; "
                       "the rest was sent as 0xFF.");
   EXPECT_EQ(answers(), pattern(100) + std::string(156, '\xFF'));
+
+  fake::reset();
+  write_file("GAME.sav", "");
+  fake::set_reader(asking(requests(1)));
+  EXPECT_EQ(upload(), "#\nThe save file ran out: it holds 0 bytes, the reader took 64; "
+                      "the rest was sent as 0xFF.");
+  EXPECT_EQ(answers(), std::string(64, '\xFF'));
 }
 
 TEST_F(ReadFromFile, ReportsWhatASilentOrEarlyStoppingReaderLeftUnsent) {
@@ -131,15 +138,12 @@ TEST_F(ReadFromFile, SendsNothingAtAllWithoutAReadableSaveFile) {
   } cases[] = {
       {"missing", "\nCan not read GAME.sav: No such file or directory. Nothing was sent; the save "
                   "in the cartridge is untouched."},
-      {"empty", "\nCan not read GAME.sav: the file is empty. Nothing was sent; the save in the "
-                "cartridge is untouched."},
       {"folder", "\nCan not read GAME.sav: Is a directory. Nothing was sent; the save in the "
                  "cartridge is untouched."},
   };
   for (const auto &c : cases) {
     fake::reset();
     std::filesystem::remove_all("GAME.sav");
-    if (std::string(c.setup) == "empty") write_file("GAME.sav", "");
     if (std::string(c.setup) == "folder") std::filesystem::create_directory("GAME.sav");
     fake::set_reader(asking(requests(1)));
     EXPECT_EQ(upload(), c.printed) << c.setup;
