@@ -5,12 +5,13 @@
 #include "ravelquist/config.h"
 #include "ravelquist/menu.h"
 #include "ravelquist/settings.h"
+#include "ravelquist/version.h"
 #include "rs232/rs232.h"
 
 int main() {
   host_start();
   read_config();
-  std::printf("Ravelquist v1.4 by Thornbeckwork\n");
+  std::printf("Ravelquist v" RAVELQUIST_VERSION " by Thornbeckwork\n");
   std::printf("################################\n\n");
   std::printf("Opening COM PORT %d...\n\n", cport_nr + 1);
   if (RS232_OpenComport(cport_nr, bdrate) != 0) {

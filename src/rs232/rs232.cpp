@@ -89,6 +89,10 @@ void RS232_cputs(int comport_number, const char *text) {
 
 void RS232_CloseComport(int comport_number) { rs232_platform_close(comport_number); }
 
+int RS232_IsGone(int /*comport_number*/) { return 0; }
+
+const char *RS232_GoneReason(int /*comport_number*/) { return ""; }
+
 int RS232_IsCTSEnabled(int comport_number) {
   return rs232_platform_modem_status(comport_number).cts ? 1 : 0;
 }

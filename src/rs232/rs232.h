@@ -25,6 +25,13 @@ void RS232_cputs(int comport_number, const char *text);
 
 void RS232_CloseComport(int comport_number);
 
+// 1 once the open port has been found gone: the device was unplugged or hung
+// up, or the line took no byte of a write within 2 s. 0 while it is fine.
+// Opening the index again starts it afresh.
+int RS232_IsGone(int comport_number);
+// The system's words for why the port is gone; "" while it is not.
+const char *RS232_GoneReason(int comport_number);
+
 int RS232_IsCTSEnabled(int comport_number);
 int RS232_IsDSREnabled(int comport_number);
 void RS232_enableDTR(int comport_number);
