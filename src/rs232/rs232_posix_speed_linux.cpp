@@ -1,10 +1,10 @@
-// Linux: termios2 with BOTHER takes the speed as a plain number.
+// Linux: termios2 with BOTHER takes a speed without a constant as a plain number.
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
 #include "rs232_posix_speed.h"
 
-bool rs232_posix_set_speed(int fd, int baudrate) {
+bool rs232_posix_set_custom_speed(int fd, int baudrate) {
   struct termios2 settings {};
   if (ioctl(fd, TCGETS2, &settings) != 0) return false;
   settings.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
