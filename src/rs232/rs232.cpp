@@ -1,14 +1,30 @@
 // Platform-neutral half of the serial layer: argument checks, the mode
-// strings and the failure messages.
+// strings, the failure messages and which ports are open or gone.
 #include "rs232.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "rs232_platform.h"
 
 char baudr[64];
 
 namespace {
+
+struct PortState {
+  bool open;
+  bool gone;
+  char reason[160];
+};
+PortState ports[RS232_PORT_COUNT];
+
+bool in_range(int index) { return static_cast<unsigned>(index) < RS232_PORT_COUNT; }
+bool is_open(int index) { return in_range(index) && ports[index].open; }
+bool is_live(int index) { return is_open(index) && !ports[index].gone; }
+
+void set_line(int index, ModemLine line, bool on) {
+  if (is_open(index)) rs232_platform_set_line(index, line, on);
+}
 
 struct Speed {
   int baud;
@@ -48,8 +64,20 @@ const char *failure_message(OpenFailure failure) {
 
 }  // namespace
 
+void rs232_mark_gone(int index, const char *reason) {
+  PortState &port = ports[index];
+  if (port.gone) return;  // the first cause is the one worth telling
+  port.gone = true;
+  std::snprintf(port.reason, sizeof port.reason, "%s", reason);
+  // System texts come as sentences ("Device not ready.\r\n"); the reason sits mid-sentence.
+  size_t length = std::strlen(port.reason);
+  while (length > 0 && std::strchr("\r\n. ", port.reason[length - 1]) != nullptr) --length;
+  port.reason[length] = '\0';
+  if (length == 0) std::snprintf(port.reason, sizeof port.reason, "%s", "the port failed");
+}
+
 int RS232_OpenComport(int comport_number, int baudrate) {
-  if (static_cast<unsigned>(comport_number) >= RS232_PORT_COUNT) {
+  if (!in_range(comport_number)) {
     std::printf("illegal comport number\n");
     return 1;
   }
@@ -60,24 +88,29 @@ int RS232_OpenComport(int comport_number, int baudrate) {
   }
   std::snprintf(baudr, sizeof baudr, "%s", mode);
 
+  RS232_CloseComport(comport_number);  // an index opened twice must not leak its first port
+  ports[comport_number] = PortState{};
   const char *message = failure_message(rs232_platform_open(comport_number, baudrate));
-  if (message == nullptr) return 0;
+  if (message == nullptr) {
+    ports[comport_number].open = true;
+    return 0;
+  }
   std::printf("%s\n", message);
   return 1;
 }
 
 int RS232_PollComport(int comport_number, unsigned char *buf, int size) {
-  if (size <= 0) return 0;
+  if (size <= 0 || !is_live(comport_number)) return 0;
   if (size > RS232_POLL_LIMIT) size = RS232_POLL_LIMIT;
   return rs232_platform_read(comport_number, buf, size);
 }
 
 int RS232_SendByte(int comport_number, unsigned char byte) {
-  return rs232_platform_write(comport_number, &byte, 1) == 1 ? 0 : 1;
+  return RS232_SendBuf(comport_number, &byte, 1) == 1 ? 0 : 1;
 }
 
 int RS232_SendBuf(int comport_number, const unsigned char *buf, int size) {
-  if (size < 0) return -1;
+  if (size < 0 || !is_live(comport_number)) return -1;
   return rs232_platform_write(comport_number, buf, size);
 }
 
@@ -87,32 +120,41 @@ void RS232_cputs(int comport_number, const char *text) {
   }
 }
 
-void RS232_CloseComport(int comport_number) { rs232_platform_close(comport_number); }
+void RS232_CloseComport(int comport_number) {
+  if (!is_open(comport_number)) return;
+  rs232_platform_close(comport_number);
+  ports[comport_number].open = false;
+}
 
-int RS232_IsGone(int /*comport_number*/) { return 0; }
+// The gone state outlives the close, so a caller may close first and explain after.
+int RS232_IsGone(int comport_number) {
+  return in_range(comport_number) && ports[comport_number].gone ? 1 : 0;
+}
 
-const char *RS232_GoneReason(int /*comport_number*/) { return ""; }
+const char *RS232_GoneReason(int comport_number) {
+  return in_range(comport_number) ? ports[comport_number].reason : "";
+}
 
 int RS232_IsCTSEnabled(int comport_number) {
-  return rs232_platform_modem_status(comport_number).cts ? 1 : 0;
+  return is_open(comport_number) && rs232_platform_modem_status(comport_number).cts ? 1 : 0;
 }
 
 int RS232_IsDSREnabled(int comport_number) {
-  return rs232_platform_modem_status(comport_number).dsr ? 1 : 0;
+  return is_open(comport_number) && rs232_platform_modem_status(comport_number).dsr ? 1 : 0;
 }
 
 void RS232_enableDTR(int comport_number) {
-  rs232_platform_set_line(comport_number, ModemLine::dtr, true);
+  set_line(comport_number, ModemLine::dtr, true);
 }
 
 void RS232_disableDTR(int comport_number) {
-  rs232_platform_set_line(comport_number, ModemLine::dtr, false);
+  set_line(comport_number, ModemLine::dtr, false);
 }
 
 void RS232_enableRTS(int comport_number) {
-  rs232_platform_set_line(comport_number, ModemLine::rts, true);
+  set_line(comport_number, ModemLine::rts, true);
 }
 
 void RS232_disableRTS(int comport_number) {
-  rs232_platform_set_line(comport_number, ModemLine::rts, false);
+  set_line(comport_number, ModemLine::rts, false);
 }

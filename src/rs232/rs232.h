@@ -1,7 +1,9 @@
 #pragma once
 // Serial port layer: ports are addressed by index 0..15 (index i is COM(i+1)).
 // Every port runs 8N1 with DTR and RTS held on, no flow control, and reads
-// that never wait.
+// that never wait; a write waits at most 2 s for the line to take it.
+// Any call may be given an index that is out of range, closed or gone: then
+// polls give 0, sends fail, and the rest do nothing.
 
 constexpr int RS232_PORT_COUNT = 16;
 constexpr int RS232_POLL_LIMIT = 4096;  // most bytes one poll ever returns
@@ -27,7 +29,8 @@ void RS232_CloseComport(int comport_number);
 
 // 1 once the open port has been found gone: the device was unplugged or hung
 // up, or the line took no byte of a write within 2 s. 0 while it is fine.
-// Opening the index again starts it afresh.
+// Bytes still readable are delivered first. Closing keeps the answer; opening
+// the index again starts it afresh.
 int RS232_IsGone(int comport_number);
 // The system's words for why the port is gone; "" while it is not.
 const char *RS232_GoneReason(int comport_number);

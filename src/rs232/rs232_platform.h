@@ -1,6 +1,7 @@
 #pragma once
 // What each platform file provides to the shared logic in rs232.cpp.
-// Indices reaching these functions are already known to be 0..15.
+// Indices reaching these functions are already known to be 0..15 and open;
+// reads and writes reach them only while the port is not gone.
 
 enum class OpenFailure { none, open, dcb, cfg, timeouts };
 
@@ -8,13 +9,23 @@ enum class OpenFailure { none, open, dcb, cfg, timeouts };
 // in `baudr`. Leaves nothing held when it fails.
 OpenFailure rs232_platform_open(int index, int baudrate);
 
-// One read that never waits; `size` is 0..4096. Returns the count, 0 on error.
+// One read that never waits; `size` is 0..4096. Returns the count, 0 when
+// nothing came or the port failed (then it is marked gone).
 int rs232_platform_read(int index, unsigned char *buf, int size);
 
-// Writes `size` bytes in one request; returns the count written or -1.
+// Writes `size` bytes in one request, waiting at most 2 s for the line to
+// take more; returns the count written, or -1 and the port is marked gone.
 int rs232_platform_write(int index, const unsigned char *buf, int size);
 
+// Releases the port and clears its table entry.
 void rs232_platform_close(int index);
+
+// Provided by rs232.cpp: the port is gone for `reason`, the system's words
+// (a trailing line end and full stop are trimmed). The first reason stays.
+void rs232_mark_gone(int index, const char *reason);
+
+// Said when a write is not taken within the time limit.
+constexpr const char *RS232_STUCK_REASON = "the reader takes no data";
 
 struct ModemStatus {
   bool cts;

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "rs232.h"
 #include "rs232_platform.h"
@@ -34,10 +36,29 @@ const char *device_path(int index) {
   return configured != nullptr && *configured != '\0' ? configured : comports[index];
 }
 
-OpenFailure close_after(int index, OpenFailure failure) {
+// The exclusive flag belongs to the tty, not to this descriptor: left set, it
+// would refuse the next open while anyone else still holds the device.
+void release(int index) {
+  ioctl(Cport[index], TIOCNXCL);
   close(Cport[index]);
+  Cport[index] = -1;
+}
+
+OpenFailure close_after(int index, OpenFailure failure) {
+  release(index);
   return failure;
 }
+
+bool hung_up(int fd) {
+  pollfd request{fd, POLLIN, 0};
+  return poll(&request, 1, 0) > 0 && (request.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+}
+
+void mark_failed(int index, int error) {
+  rs232_mark_gone(index, hung_up(Cport[index]) ? "the line hung up" : std::strerror(error));
+}
+
+bool transient(int error) { return error == EINTR || error == EAGAIN || error == EWOULDBLOCK; }
 
 // Raw 8N1, receiver on, modem status ignored, no flow control of either kind.
 void make_frame(termios &settings) {
@@ -49,13 +70,31 @@ void make_frame(termios &settings) {
   settings.c_cc[VTIME] = 0;
 }
 
-// Waits until the device can take more output; false when it never will.
-bool wait_writable(int fd) {
-  pollfd request{fd, POLLOUT, 0};
-  while (poll(&request, 1, -1) < 0) {
-    if (errno != EINTR) return false;
+constexpr std::chrono::milliseconds write_limit{2000};
+
+// Waits until the device can take more output, at most until `deadline`;
+// false, with the port marked gone, when it will not.
+bool wait_writable(int index, std::chrono::steady_clock::time_point deadline) {
+  pollfd request{Cport[index], POLLOUT, 0};
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                             std::chrono::steady_clock::now());
+    int ready = poll(&request, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    if (ready > 0) break;
+    if (ready == 0) {
+      rs232_mark_gone(index, RS232_STUCK_REASON);
+      return false;
+    }
+    if (errno != EINTR) {
+      mark_failed(index, errno);
+      return false;
+    }
   }
-  return (request.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+  if ((request.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+    rs232_mark_gone(index, "the line hung up");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -88,27 +127,39 @@ OpenFailure rs232_platform_open(int index, int baudrate) {
 
 int rs232_platform_read(int index, unsigned char *buf, int size) {
   ssize_t count = read(Cport[index], buf, static_cast<size_t>(size));
-  return count > 0 ? static_cast<int>(count) : 0;
+  if (count > 0) return static_cast<int>(count);
+  // With VMIN = VTIME = 0 an idle line also reads 0: only poll tells them apart.
+  if (count < 0 && !transient(errno)) {
+    mark_failed(index, errno);
+  } else if (hung_up(Cport[index])) {
+    rs232_mark_gone(index, "the line hung up");
+  }
+  return 0;
 }
 
+// The time limit runs from the last byte the line took, so a slow but moving
+// line is never cut off.
 int rs232_platform_write(int index, const unsigned char *buf, int size) {
   int written = 0;
+  auto deadline = std::chrono::steady_clock::now() + write_limit;
   while (written < size) {
     ssize_t count = write(Cport[index], buf + written, static_cast<size_t>(size - written));
     if (count > 0) {
       written += static_cast<int>(count);
+      deadline = std::chrono::steady_clock::now() + write_limit;
     } else if (count < 0 && errno == EINTR) {
       continue;
-    } else if (count < 0 && errno == EAGAIN && wait_writable(Cport[index])) {
-      continue;
-    } else {
+    } else if (count < 0 && !transient(errno)) {
+      mark_failed(index, errno);
+      return -1;
+    } else if (!wait_writable(index, deadline)) {
       return -1;
     }
   }
   return written;
 }
 
-void rs232_platform_close(int index) { close(Cport[index]); }
+void rs232_platform_close(int index) { release(index); }
 
 ModemStatus rs232_platform_modem_status(int index) {
   int status = 0;

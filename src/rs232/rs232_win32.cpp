@@ -1,6 +1,8 @@
 // Win32 half of the serial layer.
 #include <windows.h>
 
+#include <cstdio>
+
 #include "rs232.h"
 #include "rs232_platform.h"
 
@@ -15,9 +17,39 @@ HANDLE Cport[RS232_PORT_COUNT];
 
 namespace {
 
-OpenFailure close_after(int index, OpenFailure failure) {
+void release(int index) {
   CloseHandle(Cport[index]);
+  Cport[index] = INVALID_HANDLE_VALUE;
+}
+
+OpenFailure close_after(int index, OpenFailure failure) {
+  release(index);
   return failure;
+}
+
+// Any failure of the port's calls means the device went away: an unplugged
+// adapter shows as one of several errors, a hung-up pty under Wine as error 21.
+void mark_failed(int index) {
+  DWORD error = GetLastError();
+  char text[160];
+  if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                     0, text, sizeof text, nullptr) == 0) {
+    std::snprintf(text, sizeof text, "system error %lu", static_cast<unsigned long>(error));
+  }
+  rs232_mark_gone(index, text);
+}
+
+// Every flow control off, whatever the driver or an earlier program left on.
+void clear_flow_control(DCB &settings) {
+  settings.fBinary = TRUE;
+  settings.fOutxCtsFlow = FALSE;
+  settings.fOutxDsrFlow = FALSE;
+  settings.fDtrControl = DTR_CONTROL_ENABLE;
+  settings.fRtsControl = RTS_CONTROL_ENABLE;
+  settings.fDsrSensitivity = FALSE;
+  settings.fOutX = FALSE;
+  settings.fInX = FALSE;
+  settings.fAbortOnError = FALSE;
 }
 
 }  // namespace
@@ -29,30 +61,52 @@ OpenFailure rs232_platform_open(int index, int /*baudrate: already in baudr*/) {
 
   DCB port_settings{};
   port_settings.DCBlength = sizeof port_settings;
-  if (!BuildCommDCBA(baudr, &port_settings)) return close_after(index, OpenFailure::dcb);
+  if (!GetCommState(Cport[index], &port_settings) || !BuildCommDCBA(baudr, &port_settings)) {
+    return close_after(index, OpenFailure::dcb);
+  }
+  clear_flow_control(port_settings);
   if (!SetCommState(Cport[index], &port_settings)) return close_after(index, OpenFailure::cfg);
+  // Room for what arrives while the console is paused (a QuickEdit selection).
+  // Only a request to the driver, which may keep its own sizes.
+  SetupComm(Cport[index], 65536, 65536);
 
   COMMTIMEOUTS timeouts{};
-  timeouts.ReadIntervalTimeout = MAXDWORD;  // with zero totals: reads return at once
+  timeouts.ReadIntervalTimeout = MAXDWORD;  // with zero read totals: reads return at once
+  timeouts.WriteTotalTimeoutConstant = 2000;  // a short count after it: the reader is stuck
   if (!SetCommTimeouts(Cport[index], &timeouts)) {
     return close_after(index, OpenFailure::timeouts);
   }
   return OpenFailure::none;
 }
 
+// A hung-up line still reads 0 bytes without failing under Wine; only
+// ClearCommError tells, so an empty read always asks it.
 int rs232_platform_read(int index, unsigned char *buf, int size) {
   DWORD count = 0;
-  ReadFile(Cport[index], buf, static_cast<DWORD>(size), &count, nullptr);
-  return static_cast<int>(count);
+  if (!ReadFile(Cport[index], buf, static_cast<DWORD>(size), &count, nullptr)) {
+    mark_failed(index);
+    return 0;
+  }
+  if (count > 0) return static_cast<int>(count);
+  DWORD errors = 0;
+  if (!ClearCommError(Cport[index], &errors, nullptr)) mark_failed(index);
+  return 0;
 }
 
 int rs232_platform_write(int index, const unsigned char *buf, int size) {
   DWORD count = 0;
-  if (!WriteFile(Cport[index], buf, static_cast<DWORD>(size), &count, nullptr)) return -1;
+  if (!WriteFile(Cport[index], buf, static_cast<DWORD>(size), &count, nullptr)) {
+    mark_failed(index);
+    return -1;
+  }
+  if (count < static_cast<DWORD>(size)) {
+    rs232_mark_gone(index, RS232_STUCK_REASON);
+    return -1;
+  }
   return static_cast<int>(count);
 }
 
-void rs232_platform_close(int index) { CloseHandle(Cport[index]); }
+void rs232_platform_close(int index) { release(index); }
 
 ModemStatus rs232_platform_modem_status(int index) {
   DWORD status = 0;

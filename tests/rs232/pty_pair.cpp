@@ -19,7 +19,12 @@ PtyPair::PtyPair() {
 
 PtyPair::~PtyPair() {
   close(slave_);
+  if (master_ >= 0) close(master_);
+}
+
+void PtyPair::hang_up() {
   close(master_);
+  master_ = -1;
 }
 
 std::string PtyPair::read_from_port(size_t count) {

@@ -19,6 +19,8 @@ class PtyPair {
   // a generous time-out).
   std::string read_from_port(size_t count);
   void write_to_port(const std::string &bytes);
+  // Closes the master: what an unplugged reader looks like to the port.
+  void hang_up();
 
  private:
   int master_ = -1;

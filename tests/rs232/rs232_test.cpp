@@ -1,10 +1,14 @@
 #include "rs232/rs232.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pty_pair.h"
 
@@ -35,12 +39,27 @@ std::string poll_until(int index, size_t count, int capacity) {
   return bytes;
 }
 
+// Whether the tty's exclusive flag is set, seen through another handle.
+int exclusive_flag(int fd) {
+  int flag = -1;
+  if (ioctl(fd, TIOCGEXCL, &flag) != 0) ADD_FAILURE() << "TIOCGEXCL: " << std::strerror(errno);
+  return flag;
+}
+
 }  // namespace
 
 TEST(OpenComport, ConfiguresRaw8N1WithoutFlowControlAtEverySpeed) {
-  const int speeds[] = {110,    300,    600,    1200,   2400,   4800,   9600,   19200,
-                        38400,  57600,  115200, 128000, 256000, 500000, 1000000};
-  for (int speed : speeds) {
+  // Rates with a Bxxx constant must read back as that constant (stty shows it);
+  // 0: the rate has none.
+  const struct {
+    int baud;
+    speed_t constant;
+  } speeds[] = {
+      {110, B110},       {300, B300},     {600, B600},     {1200, B1200},     {2400, B2400},
+      {4800, B4800},     {9600, B9600},   {19200, B19200}, {38400, B38400},   {57600, B57600},
+      {115200, B115200}, {128000, 0},     {256000, 0},     {500000, B500000}, {1000000, B1000000},
+  };
+  for (const auto &[speed, constant] : speeds) {
     PtyPair pty;
     int result = -1;
     EXPECT_EQ(open_port(0, pty.slave_path(), speed, result), "");
@@ -59,6 +78,10 @@ TEST(OpenComport, ConfiguresRaw8N1WithoutFlowControlAtEverySpeed) {
     EXPECT_EQ(settings.c_cc[VMIN], 0) << speed;
     EXPECT_EQ(settings.c_cc[VTIME], 0) << speed;
     EXPECT_EQ(tty_speed(pty.slave()), speed);
+    if (constant != 0) {
+      EXPECT_EQ(cfgetispeed(&settings), constant) << speed;
+      EXPECT_EQ(cfgetospeed(&settings), constant) << speed;
+    }
     RS232_CloseComport(0);
   }
 }
@@ -103,11 +126,60 @@ TEST(OpenComport, RefusesAPortThatIsAlreadyHeldAndReleasesItOnClose) {
   int result = -1;
   ASSERT_EQ(open_port(0, pty.slave_path(), 57600, result), "");
   ASSERT_EQ(result, 0);
+  EXPECT_EQ(exclusive_flag(pty.slave()), 1);
   EXPECT_EQ(open_port(1, pty.slave_path(), 57600, result), "unable to open comport\n");
   EXPECT_EQ(result, 1);
   RS232_CloseComport(0);
+  // The test's own handle keeps the tty alive: the flag must not outlive the close.
+  EXPECT_EQ(exclusive_flag(pty.slave()), 0);
   EXPECT_EQ(open_port(1, pty.slave_path(), 57600, result), "");
   EXPECT_EQ(result, 0);
+  RS232_CloseComport(1);
+  EXPECT_EQ(exclusive_flag(pty.slave()), 0);
+}
+
+TEST(OpenComport, OpeningAnOpenIndexAgainReleasesItsFirstPort) {
+  PtyPair first;
+  PtyPair second;
+  int result = -1;
+  ASSERT_EQ(open_port(0, first.slave_path(), 57600, result), "");
+  ASSERT_EQ(open_port(0, second.slave_path(), 57600, result), "");
+  EXPECT_EQ(exclusive_flag(first.slave()), 0);
+  EXPECT_EQ(open_port(1, first.slave_path(), 57600, result), "");
+  RS232_CloseComport(1);
+  RS232_CloseComport(0);
+}
+
+TEST(PortIndex, AClosedOrOutOfRangeIndexTouchesNoOtherPort) {
+  PtyPair closed;
+  PtyPair other;
+  int result = -1;
+  ASSERT_EQ(open_port(0, closed.slave_path(), 57600, result), "");
+  RS232_CloseComport(0);
+  // Most likely gets the descriptor that index 0 had.
+  ASSERT_EQ(open_port(1, other.slave_path(), 57600, result), "");
+
+  for (int index : {0, -1, 16, 1000, INT_MIN}) {
+    SCOPED_TRACE(index);
+    unsigned char buffer[8] = {};
+    EXPECT_EQ(RS232_PollComport(index, buffer, sizeof buffer), 0);
+    EXPECT_EQ(RS232_SendByte(index, 'x'), 1);
+    EXPECT_EQ(RS232_SendBuf(index, buffer, sizeof buffer), -1);
+    RS232_cputs(index, "HEADER\n");
+    RS232_enableDTR(index);
+    RS232_disableRTS(index);
+    EXPECT_EQ(RS232_IsCTSEnabled(index), 0);
+    EXPECT_EQ(RS232_IsDSREnabled(index), 0);
+    EXPECT_EQ(RS232_IsGone(index), 0);
+    EXPECT_STREQ(RS232_GoneReason(index), "");
+    RS232_CloseComport(index);
+  }
+
+  // Port 1 is still open, and none of the above reached it.
+  EXPECT_EQ(RS232_SendByte(1, '!'), 0);
+  EXPECT_EQ(other.read_from_port(1), "!");
+  other.write_to_port("y");
+  EXPECT_EQ(poll_until(1, 1, 16), "y");
   RS232_CloseComport(1);
 }
 
@@ -129,11 +201,81 @@ class OpenPort : public testing::Test {
   PtyPair pty;
 };
 
-TEST_F(OpenPort, PollReturnsNothingWhenNothingHasArrived) {
+TEST_F(OpenPort, PollReturnsNothingWhenNothingHasArrivedAndTheLineIsNotGone) {
   unsigned char buffer[16];
-  EXPECT_EQ(RS232_PollComport(0, buffer, sizeof buffer), 0);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(RS232_PollComport(0, buffer, sizeof buffer), 0);
   EXPECT_EQ(RS232_PollComport(0, buffer, 0), 0);
   EXPECT_EQ(RS232_PollComport(0, buffer, -5), 0);
+  EXPECT_EQ(RS232_IsGone(0), 0);
+  EXPECT_STREQ(RS232_GoneReason(0), "");
+  EXPECT_EQ(RS232_SendByte(0, 'x'), 0);
+}
+
+// Whichever call meets the hang-up first, the port is gone and stays quiet.
+TEST(GonePort, AHungUpLineIsSeenByAPollOrASendAndFailsEverythingAfter) {
+  for (bool poll_first : {true, false}) {
+    SCOPED_TRACE(poll_first ? "poll first" : "send first");
+    PtyPair pty;
+    int result = -1;
+    ASSERT_EQ(open_port(0, pty.slave_path(), 57600, result), "");
+    pty.hang_up();
+
+    unsigned char buffer[16];
+    if (poll_first) {
+      EXPECT_EQ(RS232_PollComport(0, buffer, sizeof buffer), 0);
+    } else {
+      EXPECT_EQ(RS232_SendByte(0, 'H'), 1);
+    }
+    EXPECT_EQ(RS232_IsGone(0), 1);
+    EXPECT_STREQ(RS232_GoneReason(0), "the line hung up");
+
+    EXPECT_EQ(RS232_PollComport(0, buffer, sizeof buffer), 0);
+    EXPECT_EQ(RS232_SendByte(0, 'H'), 1);
+    EXPECT_EQ(RS232_SendBuf(0, buffer, sizeof buffer), -1);
+    RS232_cputs(0, "HEADER\n");
+    RS232_CloseComport(0);
+    EXPECT_EQ(RS232_IsGone(0), 1) << "the answer outlives the close";
+    EXPECT_STREQ(RS232_GoneReason(0), "the line hung up");
+  }
+
+  PtyPair fresh;
+  int result = -1;
+  ASSERT_EQ(open_port(0, fresh.slave_path(), 57600, result), "");
+  EXPECT_EQ(RS232_IsGone(0), 0);
+  EXPECT_STREQ(RS232_GoneReason(0), "");
+  EXPECT_EQ(RS232_SendByte(0, 'H'), 0);
+  EXPECT_EQ(fresh.read_from_port(1), "H");
+  RS232_CloseComport(0);
+}
+
+// Linux drops what the port had not read when the master closes; whatever a
+// kernel keeps must come first, in order, and then the port is gone.
+TEST(GonePort, BytesSentBeforeTheHangUpComeFirstIfTheKernelKeepsThem) {
+  PtyPair pty;
+  int result = -1;
+  ASSERT_EQ(open_port(0, pty.slave_path(), 57600, result), "");
+  const std::string sent = "TETRIS\n1\n";
+  pty.write_to_port(sent);
+  pty.hang_up();
+
+  std::string received;
+  unsigned char buffer[64];
+  for (long spins = 0; RS232_IsGone(0) == 0 && spins < 20000000; ++spins) {
+    received.append(reinterpret_cast<char *>(buffer),
+                    static_cast<size_t>(RS232_PollComport(0, buffer, sizeof buffer)));
+  }
+  EXPECT_EQ(RS232_IsGone(0), 1);
+  EXPECT_EQ(sent.compare(0, received.size(), received), 0) << received;
+  RS232_CloseComport(0);
+}
+
+// The master never reads, so the tty's output fills up and stays full.
+TEST_F(OpenPort, AWriteTheLineNeverTakesGivesUpAndMarksThePortGone) {
+  const std::vector<unsigned char> block(1 << 20, 0x5A);
+  EXPECT_EQ(RS232_SendBuf(0, block.data(), static_cast<int>(block.size())), -1);
+  EXPECT_EQ(RS232_IsGone(0), 1);
+  EXPECT_STREQ(RS232_GoneReason(0), "the reader takes no data");
+  EXPECT_EQ(RS232_SendByte(0, 'x'), 1);
 }
 
 TEST_F(OpenPort, PollTakesAtMost4096BytesAndLosesNone) {
