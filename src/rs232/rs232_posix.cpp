@@ -82,6 +82,8 @@ bool wait_writable(int index, std::chrono::steady_clock::time_point deadline) {
     int ready = poll(&request, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
     if (ready > 0) break;
     if (ready == 0) {
+      // Dropped, so that the close does not wait for output the line never takes.
+      tcflush(Cport[index], TCOFLUSH);
       rs232_mark_gone(index, RS232_STUCK_REASON);
       return false;
     }

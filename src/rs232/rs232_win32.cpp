@@ -54,7 +54,7 @@ void clear_flow_control(DCB &settings) {
 
 }  // namespace
 
-OpenFailure rs232_platform_open(int index, int /*baudrate: already in baudr*/) {
+OpenFailure rs232_platform_open(int index, int baudrate) {
   Cport[index] = CreateFileA(comports[index], GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                              OPEN_EXISTING, 0, nullptr);
   if (Cport[index] == INVALID_HANDLE_VALUE) return OpenFailure::open;
@@ -72,7 +72,10 @@ OpenFailure rs232_platform_open(int index, int /*baudrate: already in baudr*/) {
 
   COMMTIMEOUTS timeouts{};
   timeouts.ReadIntervalTimeout = MAXDWORD;  // with zero read totals: reads return at once
-  timeouts.WriteTotalTimeoutConstant = 2000;  // a short count after it: the reader is stuck
+  // A short count after this: the reader is stuck. Two character times per
+  // byte on top, so that a long write on a moving line is not cut off.
+  timeouts.WriteTotalTimeoutConstant = 2000;
+  timeouts.WriteTotalTimeoutMultiplier = static_cast<DWORD>((20000 + baudrate - 1) / baudrate);
   if (!SetCommTimeouts(Cport[index], &timeouts)) {
     return close_after(index, OpenFailure::timeouts);
   }
@@ -100,6 +103,8 @@ int rs232_platform_write(int index, const unsigned char *buf, int size) {
     return -1;
   }
   if (count < static_cast<DWORD>(size)) {
+    // Dropped, so that the close does not wait for output the line never takes.
+    PurgeComm(Cport[index], PURGE_TXABORT | PURGE_TXCLEAR);
     rs232_mark_gone(index, RS232_STUCK_REASON);
     return -1;
   }
