@@ -1,16 +1,17 @@
 #include "rs232/rs232.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "pty_pair.h"
+#include "rs232/rs232_platform.h"
 
 namespace {
 
@@ -266,6 +267,28 @@ TEST(GonePort, BytesSentBeforeTheHangUpComeFirstIfTheKernelKeepsThem) {
   }
   EXPECT_EQ(RS232_IsGone(0), 1);
   EXPECT_EQ(sent.compare(0, received.size(), received), 0) << received;
+  RS232_CloseComport(0);
+}
+
+// Windows hands its reasons over as sentences; they are shown inside one.
+TEST(GonePort, TheReasonIsTrimmedToAPhraseAndTheFirstOneStays) {
+  const struct {
+    const char *system_text;
+    const char *reason;
+  } cases[] = {
+      {"The device is not ready.\r\n", "The device is not ready"},
+      {"Not ready.", "Not ready"},
+      {"Input/output error", "Input/output error"},
+      {".\r\n", "the port failed"},
+  };
+  PtyPair pty;
+  for (const auto &c : cases) {
+    int result = -1;
+    ASSERT_EQ(open_port(0, pty.slave_path(), 57600, result), "");
+    rs232_mark_gone(0, c.system_text);
+    rs232_mark_gone(0, "a later failure");
+    EXPECT_STREQ(RS232_GoneReason(0), c.reason);
+  }
   RS232_CloseComport(0);
 }
 
