@@ -54,7 +54,7 @@ void clear_flow_control(DCB &settings) {
 
 }  // namespace
 
-OpenFailure rs232_platform_open(int index, int baudrate) {
+OpenFailure rs232_platform_open(int index, int /*baudrate: already in baudr*/) {
   Cport[index] = CreateFileA(comports[index], GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                              OPEN_EXISTING, 0, nullptr);
   if (Cport[index] == INVALID_HANDLE_VALUE) return OpenFailure::open;
@@ -75,7 +75,8 @@ OpenFailure rs232_platform_open(int index, int baudrate) {
   // A short count after this: the reader is stuck. Two character times per
   // byte on top, so that a long write on a moving line is not cut off.
   timeouts.WriteTotalTimeoutConstant = 2000;
-  timeouts.WriteTotalTimeoutMultiplier = static_cast<DWORD>((20000 + baudrate - 1) / baudrate);
+  timeouts.WriteTotalTimeoutMultiplier =
+      (20000 + port_settings.BaudRate - 1) / port_settings.BaudRate;
   if (!SetCommTimeouts(Cport[index], &timeouts)) {
     return close_after(index, OpenFailure::timeouts);
   }
