@@ -39,9 +39,12 @@ void mark_failed(int index) {
   rs232_mark_gone(index, text);
 }
 
-// Every flow control off, whatever the driver or an earlier program left on.
-void clear_flow_control(DCB &settings) {
+// Every flow control and byte filter off, whatever the driver or an earlier
+// program left on: an image must hold every byte as sent, NULs included.
+void make_transparent(DCB &settings) {
   settings.fBinary = TRUE;
+  settings.fNull = FALSE;
+  settings.fErrorChar = FALSE;
   settings.fOutxCtsFlow = FALSE;
   settings.fOutxDsrFlow = FALSE;
   settings.fDtrControl = DTR_CONTROL_ENABLE;
@@ -64,7 +67,7 @@ OpenFailure rs232_platform_open(int index, int /*baudrate: already in baudr*/) {
   if (!GetCommState(Cport[index], &port_settings) || !BuildCommDCBA(baudr, &port_settings)) {
     return close_after(index, OpenFailure::dcb);
   }
-  clear_flow_control(port_settings);
+  make_transparent(port_settings);
   if (!SetCommState(Cport[index], &port_settings)) return close_after(index, OpenFailure::cfg);
   // Room for what arrives while the console is paused (a QuickEdit selection).
   // Only a request to the driver, which may keep its own sizes.
