@@ -3,12 +3,15 @@
 #include "rs232.h"
 
 #include <cstdio>
+#include <string>
 
 #include "rs232_platform.h"
 
 char baudr[64];
 
 namespace {
+
+std::string chosen_devices[RS232_PORT_COUNT];
 
 struct Speed {
   int baud;
@@ -115,4 +118,13 @@ void RS232_enableRTS(int comport_number) {
 
 void RS232_disableRTS(int comport_number) {
   rs232_platform_set_line(comport_number, ModemLine::rts, false);
+}
+
+void RS232_SetDevice(int comport_number, const char *device) {
+  if (static_cast<unsigned>(comport_number) >= RS232_PORT_COUNT) return;
+  chosen_devices[comport_number] = device != nullptr ? device : "";
+}
+
+const char *rs232_chosen_device(int index) {
+  return chosen_devices[index].empty() ? nullptr : chosen_devices[index].c_str();
 }

@@ -2,6 +2,8 @@
 // Serial port layer: ports are addressed by index 0..15 (index i is COM(i+1)).
 // Every port runs 8N1 with DTR and RTS held on, no flow control, and reads
 // that never wait.
+#include <string>
+#include <vector>
 
 constexpr int RS232_PORT_COUNT = 16;
 constexpr int RS232_POLL_LIMIT = 4096;  // most bytes one poll ever returns
@@ -42,3 +44,23 @@ void RS232_disableRTS(int comport_number);
 // The mode string chosen by the most recent open that passed the index and
 // speed checks, e.g. "baud=57600 data=8 parity=N stop=1 dtr=on rts=on".
 extern char baudr[64];
+
+// Makes the index open `device` (a path, or on Windows a name like
+// \\.\COM20) instead of its own; nullptr or "" gives it back its own.
+void RS232_SetDevice(int comport_number, const char *device);
+
+// The highest COM number a user may name: Windows opens any COM port by its
+// name, elsewhere COMn is one of the indices.
+#ifdef _WIN32
+constexpr int RS232_COM_LIMIT = 255;
+#else
+constexpr int RS232_COM_LIMIT = RS232_PORT_COUNT;
+#endif
+
+// The serial ports present, one line each for the user to choose from
+// (its COM name or path first, then what the system calls it).
+std::vector<std::string> RS232_ListPorts();
+#ifndef _WIN32
+// The same, with `dev_root` standing for /dev.
+std::vector<std::string> RS232_ListPortsUnder(const std::string &dev_root);
+#endif
