@@ -13,7 +13,8 @@
 
 int main(int argc, char **argv) {
   host_start();
-  const ParsedCommandLine command = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  const ParsedCommandLine command =
+      parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   std::optional<int> status = start_up(command);
   if (!status) {
     run_menu();

@@ -125,6 +125,6 @@ void RS232_SetDevice(int comport_number, const char *device) {
   chosen_devices[comport_number] = device != nullptr ? device : "";
 }
 
-const char *rs232_chosen_device(int index) {
-  return chosen_devices[index].empty() ? nullptr : chosen_devices[index].c_str();
+const char *rs232_chosen_device(int index, const char *otherwise) {
+  return chosen_devices[index].empty() ? otherwise : chosen_devices[index].c_str();
 }

@@ -28,13 +28,22 @@ bool parse_device(const std::string &name, const std::string &kind, Device &devi
   return true;
 }
 
+// The entries of a folder; none when it cannot be read.
+std::vector<fs::path> entries_of(const fs::path &folder) {
+  std::vector<fs::path> entries;
+  std::error_code error;
+  for (fs::directory_iterator at(folder, error), end; !error && at != end; at.increment(error)) {
+    entries.push_back(at->path());
+  }
+  return entries;
+}
+
 std::vector<Device> devices_of(const fs::path &root, const std::vector<std::string> &kinds) {
   std::vector<Device> devices;
-  std::error_code error;
-  for (const fs::directory_entry &entry : fs::directory_iterator(root, error)) {
+  for (const fs::path &entry : entries_of(root)) {
     Device device;
     for (const std::string &kind : kinds) {
-      if (parse_device(entry.path().filename().string(), kind, device)) devices.push_back(device);
+      if (parse_device(entry.filename().string(), kind, device)) devices.push_back(device);
     }
   }
   std::sort(devices.begin(), devices.end(), [](const Device &a, const Device &b) {
@@ -69,16 +78,15 @@ std::vector<std::string> linux_ports(const fs::path &root) {
   std::vector<std::string> named;  // devices already shown under their by-id name
   std::vector<std::pair<std::string, std::string>> by_id;
   std::error_code error;
-  for (const fs::directory_entry &entry : fs::directory_iterator(root / "serial" / "by-id", error)) {
-    fs::path target = fs::read_symlink(entry.path(), error);
-    if (error) continue;
-    by_id.emplace_back(entry.path().filename().string(), target.filename().string());
+  for (const fs::path &link : entries_of(root / "serial" / "by-id")) {
+    fs::path target = fs::read_symlink(link, error);
+    if (!error) by_id.emplace_back(link.filename().string(), target.filename().string());
   }
   std::sort(by_id.begin(), by_id.end());
   for (const auto &[id, target] : by_id) {
     Device device;
-    if (!parse_device(target, "ttyUSB", device) && !parse_device(target, "ttyACM", device)) continue;
-    if (!fs::exists(root / target, error)) continue;
+    bool usb = parse_device(target, "ttyUSB", device) || parse_device(target, "ttyACM", device);
+    if (!usb || !fs::exists(root / target, error)) continue;
     lines.push_back((root / target).string() + default_com(device) + "  " + id);
     named.push_back(target);
   }

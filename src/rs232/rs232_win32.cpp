@@ -23,7 +23,7 @@ OpenFailure close_after(int index, OpenFailure failure) {
 }  // namespace
 
 OpenFailure rs232_platform_open(int index, int /*baudrate: already in baudr*/) {
-  Cport[index] = CreateFileA(rs232_chosen_device(index) ? rs232_chosen_device(index) : comports[index],
+  Cport[index] = CreateFileA(rs232_chosen_device(index, comports[index]),
                              GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (Cport[index] == INVALID_HANDLE_VALUE) return OpenFailure::open;
 

@@ -47,7 +47,8 @@ TEST_F(CommandLineTest, UnknownOptionGivesOneUsageLineAndStatus2) {
   ASSERT_TRUE(program().exits_with(2));
   EXPECT_EQ(program().transcript(), "");
   std::vector<std::string> errors = lines_of(program_errors());
-  EXPECT_THAT(errors, testing::Contains(StartsWith("ravelquist: unknown option \"--bogus\"; usage:")));
+  EXPECT_THAT(errors,
+              testing::Contains(StartsWith("ravelquist: unknown option \"--bogus\"; usage:")));
   EXPECT_THAT(errors, testing::Contains(HasSubstr("usage:")).Times(1));
   EXPECT_TRUE(reader().log().empty());
 }

@@ -12,7 +12,8 @@
 
 namespace {
 
-const std::string kBanner = "Ravelquist v1.4 by Thornbeckwork\n################################\n\n";
+const std::string kBanner =
+    "Ravelquist v1.4 by Thornbeckwork\n################################\n\n";
 const std::string kChoose =
     "Choose the reader's port with its index in config.ini (the COM number minus one), or with "
     "--port.\n";
