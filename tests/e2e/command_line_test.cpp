@@ -87,18 +87,20 @@ TEST_F(CommandLineTest, PortBeyondTheSixteenIndices) {
 TEST_F(CommandLineTest, ListShowsThePortsAndEnds) {
   ASSERT_TRUE(start_reader());
   wire(3, reader().device());
+  wire(20, reader().device());
   start_program_with({"-l"});
   ASSERT_TRUE(program().exits_with(0));
   std::vector<std::string> lines = lines_of(program().transcript());
-  ASSERT_FALSE(lines.empty());
   if (lane() == Lane::native) {
-    // What else is listed depends on the machine's /dev.
+    // What else is listed depends on the machine's /dev; COM20 is not one
+    // of the sixteen, so its variable is never read.
     EXPECT_THAT(lines, testing::Contains(reader().device() + "  COM3 (RAVELQUIST_COM3)"));
+    EXPECT_THAT(lines, testing::Not(testing::Contains(HasSubstr("COM20"))));
   } else {
-    // Wine's own ports depend on the machine's /dev/ttyS*: only their form is known.
-    if (lines != std::vector<std::string>{"No serial ports found"}) {
-      EXPECT_THAT(lines, testing::Each(testing::MatchesRegex("COM[0-9]+(  .*)?")));
-    }
+    // Wine lists its own ports too, from the machine's /dev/ttyS*.
+    EXPECT_THAT(lines, testing::Each(testing::MatchesRegex("COM[0-9]+(  .*)?")));
+    EXPECT_THAT(lines, testing::Contains(StartsWith("COM3  ")));
+    EXPECT_THAT(lines, testing::Contains(StartsWith("COM20  ")));
   }
 }
 
