@@ -6,3 +6,8 @@ void host_start();
 
 // Does nothing else for at least `milliseconds`.
 void delay_ms(int milliseconds);
+
+// True when the program has a console window of its own (it was started by a
+// double-click, not from a shell) and reads its input from it: the window
+// then closes the moment the program ends.
+bool host_console_is_own();

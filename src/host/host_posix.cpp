@@ -25,3 +25,5 @@ void delay_ms(int milliseconds) {
   while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
   }
 }
+
+bool host_console_is_own() { return false; }

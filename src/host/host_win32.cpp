@@ -16,3 +16,10 @@ void host_start() {
 }
 
 void delay_ms(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
+
+bool host_console_is_own() {
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) != 1) return false;
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}

@@ -1,24 +1,26 @@
 // Ravelquist: backs up a Game Boy cartridge through a serial cartridge reader.
-#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "host/host.h"
-#include "ravelquist/config.h"
+#include "ravelquist/command_line.h"
+#include "ravelquist/exit_pause.h"
 #include "ravelquist/menu.h"
 #include "ravelquist/settings.h"
-#include "ravelquist/version.h"
+#include "ravelquist/startup.h"
 #include "rs232/rs232.h"
 
-int main() {
+int main(int argc, char **argv) {
   host_start();
-  read_config();
-  std::printf("Ravelquist v" RAVELQUIST_VERSION " by Thornbeckwork\n");
-  std::printf("################################\n\n");
-  std::printf("Opening COM PORT %d...\n\n", cport_nr + 1);
-  if (RS232_OpenComport(cport_nr, bdrate) != 0) {
-    std::printf("Can not open comport\n");
-    return 1;
+  const ParsedCommandLine command =
+      parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  std::optional<int> status = start_up(command);
+  if (!status) {
+    run_menu();
+    RS232_CloseComport(cport_nr);
+    status = 0;
   }
-  run_menu();
-  RS232_CloseComport(cport_nr);
-  return 0;
+  if (pauses_before_exit(host_console_is_own(), command.options.no_pause)) wait_for_enter();
+  return *status;
 }

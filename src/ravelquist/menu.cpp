@@ -31,7 +31,14 @@ void run_menu() {
   std::string game_title;
   for (;;) {
     std::fflush(stdout);  // all that came before is on screen during the header query
-    HeaderCodes header = show_header(request_header(cport_nr), game_title);
+    const std::string header_text = request_header(cport_nr);
+    if (header_text.empty()) {
+      std::printf("No answer from the reader on %s. Check the cable, the port, and that the "
+                  "cartridge is in; a board that resets when the port opens may need a few "
+                  "seconds.\n",
+                  port_name.c_str());
+    }
+    HeaderCodes header = show_header(header_text, game_title);
     std::printf("\nSelect an option below\n1. Dump ROM\n2. Save RAM\n3. Write RAM\n4. Exit\n");
     std::printf(">");
     switch (read_one_letter() & 0xFF) {

@@ -2,3 +2,4 @@
 
 int cport_nr = 0;
 const int bdrate = 57600;
+std::string port_name = "COM1";

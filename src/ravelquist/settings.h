@@ -1,5 +1,8 @@
 #pragma once
-// The program's two settings: which port, and how fast.
+#include <string>
 
-extern int cport_nr;     // port index 0..15, from config.ini
-extern const int bdrate; // line speed in baud, fixed
+// The program's settings: which port, and how fast.
+
+extern int cport_nr;           // port index 0..15, from config.ini or --port
+extern const int bdrate;       // line speed in baud, fixed
+extern std::string port_name;  // "COMn" or the device path, for messages

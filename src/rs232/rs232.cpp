@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "rs232_platform.h"
 
@@ -25,6 +26,8 @@ bool is_live(int index) { return is_open(index) && !ports[index].gone; }
 void set_line(int index, ModemLine line, bool on) {
   if (is_open(index)) rs232_platform_set_line(index, line, on);
 }
+
+std::string chosen_devices[RS232_PORT_COUNT];
 
 struct Speed {
   int baud;
@@ -157,4 +160,13 @@ void RS232_enableRTS(int comport_number) {
 
 void RS232_disableRTS(int comport_number) {
   set_line(comport_number, ModemLine::rts, false);
+}
+
+void RS232_SetDevice(int comport_number, const char *device) {
+  if (static_cast<unsigned>(comport_number) >= RS232_PORT_COUNT) return;
+  chosen_devices[comport_number] = device != nullptr ? device : "";
+}
+
+const char *rs232_chosen_device(int index, const char *otherwise) {
+  return chosen_devices[index].empty() ? otherwise : chosen_devices[index].c_str();
 }

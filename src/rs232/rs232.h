@@ -4,6 +4,8 @@
 // that never wait; a write waits at most 2 s for the line to take it.
 // Any call may be given an index that is out of range, closed or gone: then
 // polls give 0, sends fail, and the rest do nothing.
+#include <string>
+#include <vector>
 
 constexpr int RS232_PORT_COUNT = 16;
 constexpr int RS232_POLL_LIMIT = 4096;  // most bytes one poll ever returns
@@ -45,3 +47,23 @@ void RS232_disableRTS(int comport_number);
 // The mode string chosen by the most recent open that passed the index and
 // speed checks, e.g. "baud=57600 data=8 parity=N stop=1 dtr=on rts=on".
 extern char baudr[64];
+
+// Makes the index open `device` (a path, or on Windows a name like
+// \\.\COM20) instead of its own; nullptr or "" gives it back its own.
+void RS232_SetDevice(int comport_number, const char *device);
+
+// The highest COM number a user may name: Windows opens any COM port by its
+// name, elsewhere COMn is one of the indices.
+#ifdef _WIN32
+constexpr int RS232_COM_LIMIT = 255;
+#else
+constexpr int RS232_COM_LIMIT = RS232_PORT_COUNT;
+#endif
+
+// The serial ports present, one line each for the user to choose from
+// (its COM name or path first, then what the system calls it).
+std::vector<std::string> RS232_ListPorts();
+#ifndef _WIN32
+// The same, with `dev_root` standing for /dev.
+std::vector<std::string> RS232_ListPortsUnder(const std::string &dev_root);
+#endif

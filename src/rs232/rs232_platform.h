@@ -35,3 +35,6 @@ ModemStatus rs232_platform_modem_status(int index);
 
 enum class ModemLine { dtr, rts };
 void rs232_platform_set_line(int index, ModemLine line, bool on);
+
+// The device that RS232_SetDevice gave the index; `otherwise` when it has none.
+const char *rs232_chosen_device(int index, const char *otherwise);

@@ -30,6 +30,7 @@ int Cport[RS232_PORT_COUNT];
 namespace {
 
 const char *device_path(int index) {
+  if (const char *chosen = rs232_chosen_device(index, nullptr)) return chosen;
   char variable[32];
   std::snprintf(variable, sizeof variable, "RAVELQUIST_COM%d", index + 1);
   const char *configured = std::getenv(variable);

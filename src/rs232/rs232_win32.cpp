@@ -58,8 +58,8 @@ void make_transparent(DCB &settings) {
 }  // namespace
 
 OpenFailure rs232_platform_open(int index, int /*baudrate: already in baudr*/) {
-  Cport[index] = CreateFileA(comports[index], GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
+  Cport[index] = CreateFileA(rs232_chosen_device(index, comports[index]),
+                             GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (Cport[index] == INVALID_HANDLE_VALUE) return OpenFailure::open;
 
   DCB port_settings{};

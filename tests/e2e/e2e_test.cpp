@@ -2,9 +2,20 @@
 
 #include "scratch.h"
 
+namespace {
+const std::string kTitle = "Ravelquist v1.4 by Thornbeckwork\n################################\n\n";
+}  // namespace
+
 std::string banner(int com) {
-  return "Ravelquist v1.4 by Thornbeckwork\n################################\n\nOpening COM PORT " +
-         std::to_string(com) + "...\n\n";
+  return kTitle + "Opening COM PORT " + std::to_string(com) + "...\n\n";
+}
+
+std::string banner(const std::string &path) { return kTitle + "Opening PORT " + path + "...\n\n"; }
+
+std::string no_answer(const std::string &port) {
+  return "No answer from the reader on " + port +
+         ". Check the cable, the port, and that the cartridge is in; a board that resets when the "
+         "port opens may need a few seconds.\n";
 }
 
 std::string pattern_bytes(size_t size) {
@@ -49,10 +60,19 @@ testing::AssertionResult EndToEndTest::start_reader(const std::vector<std::strin
   return reader_->started();
 }
 
-void EndToEndTest::start_program(ChildSetup setup) {
+namespace {
+std::string error_file_name(size_t index) { return "program" + std::to_string(index) + ".err"; }
+}  // namespace
+
+void EndToEndTest::start_program(ChildSetup setup, const std::vector<std::string> &arguments) {
   setup.directory = work_.string();
-  setup.error_file = (scratch_ / ("program" + std::to_string(programs_.size()) + ".err")).string();
-  programs_.push_back(std::make_unique<Session>(target_.launch(setup), target_.text_mode_output()));
+  setup.error_file = (scratch_ / error_file_name(programs_.size())).string();
+  programs_.push_back(std::make_unique<Session>(target_.launch(setup, arguments),
+                                                target_.text_mode_output()));
+}
+
+std::string EndToEndTest::program_errors(size_t index) const {
+  return read_file(scratch_ / error_file_name(index));
 }
 
 testing::AssertionResult EndToEndTest::start_at_menu(const std::vector<std::string> &options,

@@ -16,6 +16,16 @@
 
 // What the program prints up to its first header query.
 std::string banner(int com);
+// The same for a port given by its path.
+std::string banner(const std::string &path);
+
+// What follows a failed open: the ports present, then how to choose one.
+inline const std::string kChoosePort =
+    "Choose the reader's port with its index in config.ini (the COM number minus one), or with "
+    "--port.\n";
+
+// The line in place of the header when the reader sends nothing.
+std::string no_answer(const std::string &port);
 
 // The demo cartridge's header as the program shows it.
 inline const std::string kDemoHeader =
@@ -63,8 +73,14 @@ class EndToEndTest : public testing::Test {
   // with nothing there for Linux; a folder for Wine, which opens /dev/ttyS*
   // instead of a missing one.
   std::string unopenable_device();
-  // Starts one more instance of the program in work().
-  void start_program(ChildSetup setup = {});
+  // Starts one more instance of the program in work(), with `arguments`.
+  void start_program(ChildSetup setup = {}, const std::vector<std::string> &arguments = {});
+  void start_program_with(const std::vector<std::string> &arguments) {
+    start_program({}, arguments);
+  }
+  // What that instance printed on its error stream.
+  std::string program_errors(size_t index = 0) const;
+  Lane lane() const { return lane_; }
   Session &program() { return *programs_.back(); }
   Session &program(size_t index) { return *programs_.at(index); }
 

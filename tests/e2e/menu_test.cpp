@@ -1,4 +1,6 @@
 // Start-up, port selection and the menu's keys.
+#include <gmock/gmock.h>
+
 #include <filesystem>
 
 #include "e2e_test.h"
@@ -61,8 +63,15 @@ TEST_P(OpenFailureTest, NamesTheReasonAndEndsWithStatus1) {
   wire(1, unopenable_device());
   start_program();
   ASSERT_TRUE(program().exits_with(1));
-  EXPECT_EQ(program().transcript(), banner(GetParam().shown_port) + GetParam().reason +
-                                        "\nCan not open comport\n");
+  // The ports present lie between the two failure lines and the advice.
+  EXPECT_THAT(program().transcript(),
+              testing::StartsWith(banner(GetParam().shown_port) + GetParam().reason +
+                                  "\nCan not open comport\n"));
+  EXPECT_THAT(program().transcript(), testing::EndsWith(kChoosePort));
+  if (lane() == Lane::native) {
+    EXPECT_THAT(program().transcript(),
+                testing::HasSubstr("\n" + unopenable_device() + "  COM1 (RAVELQUIST_COM1)\n"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,7 +90,8 @@ TEST_F(NativeMenuTest, SecondProgramCannotOpenTheBusyPort) {
   ASSERT_TRUE(start_at_menu());
   start_program();
   ASSERT_TRUE(program(1).exits_with(1));
-  EXPECT_EQ(program(1).transcript(), banner(1) + "unable to open comport\nCan not open comport\n");
+  EXPECT_THAT(program(1).transcript(),
+              testing::StartsWith(banner(1) + "unable to open comport\nCan not open comport\n"));
 
   ASSERT_TRUE(program(0).send_line("4"));
   ASSERT_TRUE(program(0).exits_with(0));

@@ -31,12 +31,17 @@ void Target::wire(int number, const std::string &device) {
   }
 }
 
-std::unique_ptr<Child> Target::launch(ChildSetup setup) const {
+std::unique_ptr<Child> Target::launch(ChildSetup setup,
+                                     const std::vector<std::string> &arguments) const {
+  std::vector<std::string> command;
   if (prefix_) {
     std::vector<std::string> wine = prefix_->environment();
     setup.environment.insert(setup.environment.end(), wine.begin(), wine.end());
-    return std::make_unique<Child>(std::vector<std::string>{E2E_WINE, E2E_WINDOWS_EXE}, setup);
+    command = {E2E_WINE, E2E_WINDOWS_EXE};
+  } else {
+    setup.environment.insert(setup.environment.end(), ports_.begin(), ports_.end());
+    command = {E2E_PROGRAM};
   }
-  setup.environment.insert(setup.environment.end(), ports_.begin(), ports_.end());
-  return std::make_unique<Child>(std::vector<std::string>{E2E_PROGRAM}, setup);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return std::make_unique<Child>(command, setup);
 }

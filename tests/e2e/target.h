@@ -28,7 +28,8 @@ class Target {
   // Makes COM`number` lead to `device`.
   void wire(int number, const std::string &device);
 
-  std::unique_ptr<Child> launch(ChildSetup setup) const;
+  std::unique_ptr<Child> launch(ChildSetup setup,
+                                const std::vector<std::string> &arguments = {}) const;
 
   // Wine's console turns every "\n" the program prints into "\r\n".
   bool text_mode_output() const { return lane_ == Lane::wine; }

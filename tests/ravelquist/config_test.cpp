@@ -43,3 +43,35 @@ TEST(ReadConfig, LeavesThePortAloneWithoutAFile) {
   EXPECT_EQ(output_of(read_config), "");
   EXPECT_EQ(cport_nr, 0);
 }
+
+// The index is what the file holds; a COM name or a word gets a line that
+// says what it gave, and a Notepad "config.ini.txt" is named.
+TEST(ReadConfig, SaysWhenTheFileHoldsNoIndex) {
+  const struct {
+    const char *file;
+    const char *contents;
+    int port;
+    const char *printed;
+  } cases[] = {
+      {"config.ini", "2\r\n", 2, ""},
+      {"config.ini", " 7", 7, ""},
+      {"config.ini", "COM3\r\n", 0,
+       "config.ini holds \"COM3\", which gives COM1: it takes the port index, the COM number "
+       "minus one (2 for COM3).\n"},
+      {"config.ini", "x1\x1b[2J", 0,
+       "config.ini holds \"x1?[2J\", which gives COM1: it takes the port index, the COM number "
+       "minus one (2 for COM3).\n"},
+      {"config.ini", "", 0,
+       "config.ini holds \"\", which gives COM1: it takes the port index, the COM number minus "
+       "one (2 for COM3).\n"},
+      {"config.ini.txt", "2", 0,
+       "There is no config.ini, but a config.ini.txt: rename it to config.ini. Using COM1.\n"},
+  };
+  for (const auto &c : cases) {
+    ScratchDir scratch;
+    write_file(c.file, c.contents);
+    cport_nr = 0;
+    EXPECT_EQ(output_of(read_config), c.printed) << c.file << " " << c.contents;
+    EXPECT_EQ(cport_nr, c.port) << c.contents;
+  }
+}

@@ -1,6 +1,7 @@
 #include "fake_line.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 
@@ -23,6 +24,10 @@ struct State {
   std::vector<int> delays;
   int polls = 0;
   Reader reader;
+  std::vector<int> opened;
+  bool fail_opens = false;
+  std::string chosen_devices[RS232_PORT_COUNT];
+  std::vector<std::string> ports;
 };
 
 State &state() {
@@ -63,6 +68,14 @@ size_t unread_bytes() {
   return count;
 }
 
+const std::vector<int> &opened() { return state().opened; }
+
+void fail_opens() { state().fail_opens = true; }
+
+std::string chosen_device(int index) { return state().chosen_devices[index]; }
+
+void set_ports(std::vector<std::string> ports) { state().ports = std::move(ports); }
+
 }  // namespace fake
 
 void host_start() {}
@@ -99,3 +112,16 @@ int RS232_SendByte(int, unsigned char byte) {
 void RS232_cputs(int port, const char *text) {
   for (; *text != '\0'; ++text) RS232_SendByte(port, static_cast<unsigned char>(*text));
 }
+
+int RS232_OpenComport(int comport_number, int) {
+  fake::state().opened.push_back(comport_number);
+  if (!fake::state().fail_opens) return 0;
+  std::printf("unable to open comport\n");
+  return 1;
+}
+
+void RS232_SetDevice(int comport_number, const char *device) {
+  fake::state().chosen_devices[comport_number] = device != nullptr ? device : "";
+}
+
+std::vector<std::string> RS232_ListPorts() { return fake::state().ports; }

@@ -41,4 +41,12 @@ int polls();
 // Bytes that have arrived or will arrive and were not yet polled.
 size_t unread_bytes();
 
+// The port's open: the indices opened, in order, and what the next open gives.
+const std::vector<int> &opened();
+void fail_opens();
+// The device RS232_SetDevice gave an index; "" for none.
+std::string chosen_device(int index);
+// What the port listing finds.
+void set_ports(std::vector<std::string> ports);
+
 }  // namespace fake

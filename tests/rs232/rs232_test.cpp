@@ -184,6 +184,21 @@ TEST(PortIndex, AClosedOrOutOfRangeIndexTouchesNoOtherPort) {
   RS232_CloseComport(1);
 }
 
+// A device chosen for the index beats its variable, until it is taken back.
+TEST(OpenComport, OpensTheDeviceChosenForTheIndex) {
+  PtyPair pty;
+  int result = -1;
+  route_port(2, "/nonexistent/ttyUSB2");
+  RS232_SetDevice(2, pty.slave_path().c_str());
+  EXPECT_EQ(output_of(RS232_OpenComport, 2, 57600, result), "");
+  ASSERT_EQ(result, 0);
+  RS232_CloseComport(2);
+
+  RS232_SetDevice(2, nullptr);
+  EXPECT_EQ(output_of(RS232_OpenComport, 2, 57600, result), "unable to open comport\n");
+  EXPECT_EQ(result, 1);
+}
+
 TEST(OpenComport, DoesNotHoldADeviceItFailedToConfigure) {
   int result = -1;
   ASSERT_EQ(open_port(0, "/dev/null", 57600, result), "unable to set comport dcb settings\n");

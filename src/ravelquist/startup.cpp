@@ -1,0 +1,64 @@
+#include "ravelquist/startup.h"
+
+#include <cstdio>
+#include <string>
+
+#include "ravelquist/config.h"
+#include "ravelquist/port_choice.h"
+#include "ravelquist/port_list.h"
+#include "ravelquist/settings.h"
+#include "ravelquist/version.h"
+#include "rs232/rs232.h"
+
+namespace {
+
+constexpr int STATUS_USAGE = 2;
+
+int refuse(const std::string &error) {
+  std::fprintf(stderr, "%s\n", usage_line(error).c_str());
+  return STATUS_USAGE;
+}
+
+}  // namespace
+
+std::optional<int> start_up(const ParsedCommandLine &command) {
+  const CommandLine &options = command.options;
+  if (!command.error.empty()) return refuse(command.error);
+  std::optional<PortName> chosen;
+  if (options.port) {
+    std::string error;
+    chosen = parse_port_name(*options.port, error);
+    if (!chosen) return refuse(error);
+  }
+  if (options.help) {
+    std::printf("%s", help_text().c_str());
+    return 0;
+  }
+  if (options.version) {
+    std::printf("Ravelquist " RAVELQUIST_VERSION "\n");
+    return 0;
+  }
+  if (options.list) {
+    print_port_list();
+    return 0;
+  }
+
+  std::printf("Ravelquist v" RAVELQUIST_VERSION " by Thornbeckwork\n");
+  std::printf("################################\n\n");
+  if (chosen) {
+    choose_port(*chosen);
+  } else {
+    read_config();
+    chosen = PortName{cport_nr + 1, ""};
+    port_name = port_label(*chosen);
+  }
+  std::printf("%s", opening_line(*chosen).c_str());
+  if (RS232_OpenComport(cport_nr, bdrate) != 0) {
+    std::printf("Can not open comport\n");
+    print_port_list();
+    std::printf("Choose the reader's port with its index in config.ini (the COM number minus "
+                "one), or with --port.\n");
+    return 1;
+  }
+  return std::nullopt;
+}

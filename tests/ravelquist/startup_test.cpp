@@ -1,0 +1,122 @@
+#include "ravelquist/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_line.h"
+#include "ravelquist/exit_pause.h"
+#include "ravelquist/settings.h"
+#include "scratch.h"
+
+namespace {
+
+const std::string kBanner =
+    "Ravelquist v1.4 by Thornbeckwork\n################################\n\n";
+const std::string kChoose =
+    "Choose the reader's port with its index in config.ini (the COM number minus one), or with "
+    "--port.\n";
+
+struct StartUpRun {
+  std::optional<int> status;
+  std::string out;
+  std::string err;
+};
+
+StartUpRun start_with(const std::vector<std::string> &arguments) {
+  StartUpRun run;
+  testing::internal::CaptureStderr();
+  run.out = output_of([&] { run.status = start_up(parse_command_line(arguments)); });
+  run.err = testing::internal::GetCapturedStderr();
+  return run;
+}
+
+class StartUp : public testing::Test {
+ protected:
+  void SetUp() override {
+    fake::reset();
+    cport_nr = 0;
+  }
+  ScratchDir scratch_;
+};
+
+}  // namespace
+
+TEST_F(StartUp, RefusedCommandLinesPrintOneUsageLineAndOpenNothing) {
+  write_file("config.ini", "x");  // would print a line if it were read
+  const std::vector<std::vector<std::string>> refused = {
+      {"--bogus"}, {"--port"}, {"-p", "COM0"}, {"--port", ""}, {"extra"}, {"--list=1"},
+      {"--help", "--bogus"}, {"--version", "-p", "COM999"},
+  };
+  for (const auto &arguments : refused) {
+    StartUpRun run = start_with(arguments);
+    std::string shown = testing::PrintToString(arguments);
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_EQ(run.err.rfind("ravelquist: ", 0), 0u) << shown << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << shown << run.err;
+  }
+  EXPECT_TRUE(fake::opened().empty());
+}
+
+TEST_F(StartUp, VersionHelpAndListEndAtOnceWithoutOpening) {
+  fake::set_ports({"/dev/ttyUSB0  COM1  usb-1a86_USB_Serial-if00-port0"});
+  EXPECT_EQ(start_with({"--version"}).out, "Ravelquist 1.4\n");
+  StartUpRun help = start_with({"-h"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: ravelquist", 0), 0u) << help.out;
+  StartUpRun list = start_with({"-l"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.out, "/dev/ttyUSB0  COM1  usb-1a86_USB_Serial-if00-port0\n");
+  fake::set_ports({});
+  EXPECT_EQ(start_with({"--list"}).out, "No serial ports found\n");
+  EXPECT_TRUE(fake::opened().empty());
+}
+
+TEST_F(StartUp, PortOptionOpensItsPortAndLeavesConfigUnread) {
+  write_file("config.ini", "COM5");
+  StartUpRun run = start_with({"--port", "/dev/ttyACM3"});
+  EXPECT_EQ(run.status, std::nullopt);
+  EXPECT_EQ(run.out, kBanner + "Opening PORT /dev/ttyACM3...\n\n");
+  ASSERT_EQ(fake::opened(), std::vector<int>{0});
+  EXPECT_EQ(fake::chosen_device(0), "/dev/ttyACM3");
+
+  fake::reset();
+  run = start_with({"-pCOM12"});
+  EXPECT_EQ(run.out, kBanner + "Opening COM PORT 12...\n\n");
+  EXPECT_EQ(fake::opened(), std::vector<int>{11});
+}
+
+TEST_F(StartUp, WithoutPortOptionTheIndexComesFromConfig) {
+  write_file("config.ini", "2\n");
+  StartUpRun run = start_with({});
+  EXPECT_EQ(run.status, std::nullopt);
+  EXPECT_EQ(run.out, kBanner + "Opening COM PORT 3...\n\n");
+  EXPECT_EQ(fake::opened(), std::vector<int>{2});
+  EXPECT_EQ(port_name, "COM3");
+}
+
+TEST_F(StartUp, FailedOpenIsFollowedByThePortsAndHowToChoose) {
+  fake::fail_opens();
+  fake::set_ports({"/dev/ttyUSB0  COM1", "/dev/ttyACM0  COM9"});
+  StartUpRun run = start_with({"--port", "COM9"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kBanner + "Opening COM PORT 9...\n\nunable to open comport\n"
+                               "Can not open comport\n/dev/ttyUSB0  COM1\n/dev/ttyACM0  COM9\n" +
+                         kChoose);
+
+  fake::set_ports({});
+  cport_nr = 0;
+  run = start_with({});
+  EXPECT_EQ(run.out, kBanner + "Opening COM PORT 1...\n\nunable to open comport\n"
+                               "Can not open comport\nNo serial ports found\n" +
+                         kChoose);
+}
+
+TEST(PausesBeforeExit, OnlyInAWindowOfItsOwnAndNotWhenTurnedOff) {
+  EXPECT_TRUE(pauses_before_exit(true, false));
+  EXPECT_FALSE(pauses_before_exit(true, true));
+  EXPECT_FALSE(pauses_before_exit(false, false));  // a shell's console, or piped input
+  EXPECT_FALSE(pauses_before_exit(false, true));
+}
