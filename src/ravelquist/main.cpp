@@ -18,7 +18,7 @@ int main() {
     std::printf("Can not open comport\n");
     return 1;
   }
-  run_menu();
+  int status = run_menu();
   RS232_CloseComport(cport_nr);
-  return 0;
+  return status;
 }
