@@ -76,7 +76,8 @@ void keep_image(const std::string &partial_name, const std::string &file_name,
     }
     return;
   }
-  std::printf("\nThis dump can not be trusted, so the earlier %s is left as it was", file_name.c_str());
+  std::printf("\nThis dump can not be trusted, so the earlier %s is left as it was",
+              file_name.c_str());
   if (size == 0) {
     std::remove(partial_name.c_str());
     std::printf(".");
@@ -87,8 +88,8 @@ void keep_image(const std::string &partial_name, const std::string &file_name,
   if (error.empty()) {
     std::printf("; what was received is in %s.", bad_name.c_str());
   } else {
-    std::printf("; what was received is in %s (%s: %s).", partial_name.c_str(), bad_name.c_str(),
-                error.c_str());
+    std::printf("; what was received is in %s, since %s could not be written: %s.",
+                partial_name.c_str(), bad_name.c_str(), error.c_str());
   }
 }
 
@@ -122,7 +123,8 @@ JobEnd write_to_file(const std::string &file_name, const char *command, ImageKin
 
   if (stream.end == JobEnd::interrupted) {
     std::remove(partial_name.c_str());
-    std::printf("\nInterrupted: the dump was stopped and not saved; an earlier %s is left as it was.",
+    std::printf("\nInterrupted: the dump was stopped and not saved; an earlier %s is left as it "
+                "was.",
                 file_name.c_str());
     return stream.end;
   }

@@ -189,6 +189,20 @@ TEST_F(WriteToFile, SaysWhereTheImageIsWhenItCannotReplaceTheEarlierOne) {
   EXPECT_EQ(printed.rfind("#########32K\nCould not replace GAME.gb: ", 0), 0u) << printed;
   EXPECT_EQ(printed.substr(printed.rfind(". ")), ". The new image is kept as GAME.gb.part.");
   EXPECT_EQ(read_file("GAME.gb.part"), rom);
+
+  fake::reset();  // an untrusted dump whose side name is taken
+  std::filesystem::remove_all("GAME.gb");
+  write_file("GAME.gb", earlier);
+  std::filesystem::create_directory("GAME.gb.bad");
+  write_file("GAME.gb.bad/inside", "keeps the folder from being replaced");
+  fake::set_reader(streaming(rom.substr(0, 20000)));
+  printed = dump(announcing(0));
+  EXPECT_NE(printed.find("; what was received is in GAME.gb.part, since GAME.gb.bad could not be "
+                         "written: "),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(read_file("GAME.gb"), earlier);
+  EXPECT_EQ(read_file("GAME.gb.part"), rom.substr(0, 20000));
 }
 
 TEST_F(WriteToFile, StartsTheImageWithTheFirstByteOfTheAnswer) {
