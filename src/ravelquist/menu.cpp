@@ -55,6 +55,8 @@ int leave(JobEnd end) {
   if (end == JobEnd::reader_gone) {
     std::printf("\nThe reader is gone (%s). Plug it back in and start Ravelquist again.\n",
                 RS232_GoneReason(cport_nr));
+  } else if (end == JobEnd::interrupted) {
+    std::printf("\n");  // the report's line is the last one
   }
   std::fflush(stdout);
   return exit_status(end);

@@ -123,7 +123,7 @@ TEST_F(RunMenu, EndsWithStatus130WhenADumpIsInterrupted) {
   EXPECT_EQ(status, 130);
   EXPECT_TRUE(fake::asked_while_deferred());
   EXPECT_TRUE(ends_with(printed, "\nInterrupted: the dump was stopped and not saved; an earlier "
-                                 "GAME.gb is left as it was."))
+                                 "GAME.gb is left as it was.\n"))
       << printed;
   EXPECT_EQ(read_file("GAME.gb"), earlier);
   EXPECT_FALSE(file_exists("GAME.gb.part"));
@@ -137,7 +137,7 @@ TEST_F(RunMenu, EndsWithStatus130WhenAnUploadIsInterrupted) {
   EXPECT_EQ(status, 130);
   EXPECT_TRUE(fake::asked_while_deferred());
   EXPECT_TRUE(ends_with(printed, " bytes: the save in the cartridge is now partly written. Write it "
-                                 "again before you play."))
+                                 "again before you play.\n"))
       << printed;
 }
 
