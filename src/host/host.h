@@ -11,3 +11,12 @@ void delay_ms(int milliseconds);
 // double-click, not from a shell) and reads its input from it: the window
 // then closes the moment the program ends.
 bool host_console_is_own();
+
+// While a job runs, Ctrl-C (and on Windows also Ctrl-Break and closing the
+// console) only raises a flag that the job reads at its next step, so that
+// it can leave its files and the cartridge in a known state. Outside a job
+// they end the program as usual.
+void defer_interrupts();
+void restore_interrupts();
+// True once an interrupt came since the last defer_interrupts().
+bool interrupt_requested();

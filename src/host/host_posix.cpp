@@ -9,6 +9,22 @@
 
 #include "host.h"
 
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void note_interrupt(int) { interrupted = 1; }
+
+void set_interrupt_action(void (*action)(int)) {
+  struct sigaction handling {};
+  handling.sa_handler = action;
+  sigemptyset(&handling.sa_mask);
+  sigaction(SIGINT, &handling, nullptr);
+  sigaction(SIGTERM, &handling, nullptr);
+}
+
+}  // namespace
+
 void host_start() {
   // A file size limit (ulimit -f) must fail the write, not kill the program
   // halfway through a dump.
@@ -27,3 +43,12 @@ void delay_ms(int milliseconds) {
 }
 
 bool host_console_is_own() { return false; }
+
+void defer_interrupts() {
+  interrupted = 0;
+  set_interrupt_action(note_interrupt);
+}
+
+void restore_interrupts() { set_interrupt_action(SIG_DFL); }
+
+bool interrupt_requested() { return interrupted != 0; }

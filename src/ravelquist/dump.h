@@ -3,11 +3,14 @@
 
 #include "ravelquist/header.h"
 #include "ravelquist/image_check.h"
+#include "ravelquist/job_end.h"
 
 // Sends `command` ("READROM\n" or "READRAM\n") and writes every byte the
-// reader sends until it falls silent into the image file `file_name`, with
-// progress marks; then reports, after the marks, anything wrong with the
-// image measured against `header`. The image replaces an earlier file of that
-// name only once it is completely on disk.
-void write_to_file(const std::string &file_name, const char *command, ImageKind kind,
-                   const HeaderCodes &header);
+// reader sends until it falls silent into "<file_name>.part", with progress
+// marks; then reports, after the marks, anything wrong with the image
+// measured against `header`, and decides where the image goes. It replaces
+// an earlier `file_name` only when it can be trusted; otherwise the earlier
+// file stays as it was and the bytes received are kept as "<file_name>.bad".
+// An interrupted dump keeps nothing.
+JobEnd write_to_file(const std::string &file_name, const char *command, ImageKind kind,
+                     const HeaderCodes &header);

@@ -29,21 +29,23 @@ std::vector<std::string> split_lines(const std::string &text) {
 
 }  // namespace
 
-std::string request_header(int port) {
+JobEnd request_header(int port, std::string &header_text) {
+  header_text.clear();
   delay_ms(2000);
-  discard_stale_input(port);
+  JobEnd stale = discard_stale_input(port);
+  if (stale != JobEnd::done) return stale;
   RS232_cputs(port, "HEADER\n");
 
-  std::string header_text;
   ReceivedBlock block;
   for (int poll = 0; poll < HEADER_POLLS; ++poll) {
+    if (RS232_IsGone(port)) return JobEnd::reader_gone;
     if (poll > 0) delay_ms(100);
     poll_block(port, block);
     size_t length = std::strlen(block.text());
     size_t room = HEADER_TEXT_LIMIT - header_text.size();
     header_text.append(block.text(), length < room ? length : room);
   }
-  return header_text;
+  return RS232_IsGone(port) ? JobEnd::reader_gone : JobEnd::done;
 }
 
 HeaderCodes show_header(const std::string &header_text, std::string &game_title) {

@@ -2,6 +2,8 @@
 #include <optional>
 #include <string>
 
+#include "ravelquist/job_end.h"
+
 // Longest header reply kept; the rest of a longer reply is dropped.
 constexpr size_t HEADER_TEXT_LIMIT = 63;
 // Longest game_title kept from a reply's first line.
@@ -15,9 +17,10 @@ struct HeaderCodes {
   std::optional<int> ram_code;
 };
 
-// Waits 2 s, sends "HEADER\n" and collects the reply over ten polls 100 ms
-// apart. A silent reader gives an empty text.
-std::string request_header(int port);
+// Waits 2 s, sends "HEADER\n" and collects the reply into `header_text` over
+// ten polls 100 ms apart. A silent reader gives an empty text. Stops at once
+// when the port is found gone.
+JobEnd request_header(int port, std::string &header_text);
 
 // Prints up to four labelled lines of the reply; replaces game_title when the
 // reply has a first line.

@@ -20,10 +20,22 @@ unsigned header_checksum(const unsigned char *head) {
   return checksum & 0xFF;
 }
 
-void check_checksums(const ImageTally &tally, std::vector<std::string> &findings) {
+// MBC1 cannot reach banks 0x20, 0x40 and 0x60, so a reader may leave them
+// out of a 1 or 2 MiB ROM; the full size is right as well.
+std::optional<long long> mbc1_short_size(ImageKind kind, const HeaderCodes &header) {
+  if (kind != ImageKind::rom || !header.cartridge_type || !header.rom_code) return std::nullopt;
+  if (*header.cartridge_type < 1 || *header.cartridge_type > 3) return std::nullopt;
+  if (*header.rom_code == 5) return 63LL * 16384;
+  if (*header.rom_code == 6) return 125LL * 16384;
+  return std::nullopt;
+}
+
+void check_checksums(const ImageTally &tally, bool check_global, ImageVerdict &verdict) {
+  std::vector<std::string> &findings = verdict.findings;
   const unsigned char *head = tally.head;
   unsigned computed_header = header_checksum(head);
   if (computed_header != head[HEADER_CHECKSUM_AT]) {
+    verdict.trusted = false;
     findings.push_back(format(
         "Header checksum mismatch (stored 0x%02llX, computed 0x%02llX): this is a bad read, "
         "usually from dirty cartridge contacts. Clean them and dump again.",
@@ -32,7 +44,7 @@ void check_checksums(const ImageTally &tally, std::vector<std::string> &findings
   unsigned stored_global = head[GLOBAL_CHECKSUM_AT] << 8 | head[GLOBAL_CHECKSUM_AT + 1];
   unsigned computed_global =
       (tally.sum - head[GLOBAL_CHECKSUM_AT] - head[GLOBAL_CHECKSUM_AT + 1]) & 0xFFFF;
-  if (computed_global != stored_global) {
+  if (check_global && computed_global != stored_global) {
     findings.push_back(format(
         "Warning: global checksum mismatch (stored 0x%04llX, computed 0x%04llX). No hardware "
         "checks it, but it can also mean a bad read.",
@@ -74,27 +86,35 @@ std::optional<long long> announced_size(ImageKind kind, const HeaderCodes &heade
   }
 }
 
-std::vector<std::string> image_findings(ImageKind kind, const ImageTally &tally,
-                                        const HeaderCodes &header) {
-  std::vector<std::string> findings;
+ImageVerdict judge_image(ImageKind kind, const ImageTally &tally, const HeaderCodes &header) {
+  ImageVerdict verdict;
+  std::vector<std::string> &findings = verdict.findings;
   std::optional<long long> expected = header.received ? announced_size(kind, header) : std::nullopt;
   if (tally.size == 0) {
+    verdict.trusted = false;
     findings.push_back(expected == 0LL
                            ? "Nothing was received: the cartridge announces no save RAM."
                            : "Nothing was received: the image is empty. Check that the cartridge "
                              "sits firmly in the reader.");
-    return findings;
+    return verdict;
   }
-  if (!header.received) return findings;
-  if (expected && tally.size != *expected) {
-    const char *pattern = tally.size < *expected
-                              ? "Short dump: expected %lld bytes, received %lld."
-                              : "Size mismatch: expected %lld bytes, received %lld.";
-    findings.push_back(format(pattern, *expected, tally.size));
-    return findings;
+  if (!header.received) {
+    verdict.trusted = false;
+    findings.push_back("No header came from the reader in this cycle, so this image could not be "
+                       "checked.");
+    return verdict;
+  }
+  const bool short_mbc1 = mbc1_short_size(kind, header) == tally.size;
+  if (expected && tally.size != *expected && !short_mbc1) {
+    const bool too_short = tally.size < *expected;
+    if (too_short) verdict.trusted = false;
+    findings.push_back(format(too_short ? "Short dump: expected %lld bytes, received %lld."
+                                        : "Size mismatch: expected %lld bytes, received %lld.",
+                              *expected, tally.size));
+    return verdict;
   }
   if (kind == ImageKind::rom && tally.size >= static_cast<long long>(ImageTally::HEAD_SIZE)) {
-    check_checksums(tally, findings);
+    check_checksums(tally, !short_mbc1, verdict);
   }
-  return findings;
+  return verdict;
 }

@@ -22,7 +22,13 @@ void tally_block(ImageTally &tally, const unsigned char *block, int count);
 // numbering; empty when a code is missing or unknown.
 std::optional<long long> announced_size(ImageKind kind, const HeaderCodes &header);
 
-// One plain sentence for each thing wrong with a finished dump; none for a
-// good one. Without a header only an empty image is reported.
-std::vector<std::string> image_findings(ImageKind kind, const ImageTally &tally,
-                                        const HeaderCodes &header);
+// What a finished dump is worth: one plain sentence for each thing wrong
+// with it (none for a good one), and whether it may replace an earlier image.
+// An empty image, one shorter than announced, a ROM whose header checksum
+// fails and any image made without a header are not to be trusted.
+struct ImageVerdict {
+  std::vector<std::string> findings;
+  bool trusted = true;
+};
+
+ImageVerdict judge_image(ImageKind kind, const ImageTally &tally, const HeaderCodes &header);

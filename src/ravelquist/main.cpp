@@ -17,9 +17,8 @@ int main(int argc, char **argv) {
       parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   std::optional<int> status = start_up(command);
   if (!status) {
-    run_menu();
+    status = run_menu();
     RS232_CloseComport(cport_nr);
-    status = 0;
   }
   if (pauses_before_exit(host_console_is_own(), command.options.no_pause)) wait_for_enter();
   return *status;

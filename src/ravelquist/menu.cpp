@@ -2,36 +2,75 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "host/host.h"
 #include "ravelquist/console.h"
 #include "ravelquist/dump.h"
 #include "ravelquist/header.h"
 #include "ravelquist/image_name.h"
 #include "ravelquist/settings.h"
 #include "ravelquist/upload.h"
+#include "rs232/rs232.h"
 
 namespace {
 
-void confirm_and_upload(const std::string &game_title) {
+JobEnd dump(const std::string &file_name, const char *command, ImageKind kind,
+            const HeaderCodes &header) {
+  defer_interrupts();
+  JobEnd end = write_to_file(file_name, command, kind, header);
+  restore_interrupts();
+  return end;
+}
+
+// Every reason to refuse is found before the user is asked to confirm an
+// erase that would then not happen.
+JobEnd confirm_and_upload(const std::string &game_title, const HeaderCodes &header) {
+  if (!header.received) {
+    std::printf("\nNo header came from the reader, so it is not clear which cartridge is in it. "
+                "Nothing was sent.");
+    return JobEnd::done;
+  }
+  const std::string file_name = image_file_name(game_title, ".sav");
+  std::vector<unsigned char> save;
+  if (!load_save(file_name, save)) return JobEnd::done;
+
   std::printf("\nGoing to write to RAM from %s.sav...", game_title.c_str());
   std::printf("\n*** This will erase the save game from your Gameboy Cartridge ***");
   std::printf("\nPress y to continue or any other key to abort.");
   std::printf("\n>");
   if ((read_one_letter() & 0xFF) != 'y') {
     std::printf("Aborted.\n");
-    return;
+    return JobEnd::done;
   }
   std::printf("\nWriting to RAM from %s.sav... ", game_title.c_str());
-  read_from_file(image_file_name(game_title, ".sav"), "WRITERAM\n");
+  defer_interrupts();
+  JobEnd end = write_save(save, "WRITERAM\n");
+  restore_interrupts();
+  return end;
+}
+
+// After the job's own report: one line when the reader is gone.
+int leave(JobEnd end) {
+  if (end == JobEnd::reader_gone) {
+    std::printf("\nThe reader is gone (%s). Plug it back in and start Ravelquist again.\n",
+                RS232_GoneReason(cport_nr));
+  } else if (end == JobEnd::interrupted) {
+    std::printf("\n");  // the report's line is the last one
+  }
+  std::fflush(stdout);
+  return exit_status(end);
 }
 
 }  // namespace
 
-void run_menu() {
+int run_menu() {
   std::string game_title;
   for (;;) {
     std::fflush(stdout);  // all that came before is on screen during the header query
-    const std::string header_text = request_header(cport_nr);
+    std::string header_text;
+    JobEnd end = request_header(cport_nr, header_text);
+    if (end != JobEnd::done) return leave(end);
     if (header_text.empty()) {
       std::printf("No answer from the reader on %s. Check the cable, the port, and that the "
                   "cartridge is in; a board that resets when the port opens may need a few "
@@ -44,19 +83,19 @@ void run_menu() {
     switch (read_one_letter() & 0xFF) {
       case '1':
         std::printf("\nDumping ROM to %s.gb... ", game_title.c_str());
-        write_to_file(image_file_name(game_title, ".gb"), "READROM\n", ImageKind::rom, header);
+        end = dump(image_file_name(game_title, ".gb"), "READROM\n", ImageKind::rom, header);
         break;
       case '2':
         std::printf("\nDumping RAM to %s.sav... ", game_title.c_str());
-        write_to_file(image_file_name(game_title, ".sav"), "READRAM\n", ImageKind::save_ram,
-                      header);
+        end = dump(image_file_name(game_title, ".sav"), "READRAM\n", ImageKind::save_ram, header);
         break;
       case '3':
-        confirm_and_upload(game_title);
+        end = confirm_and_upload(game_title, header);
         break;
       default:
-        return;
+        return 0;
     }
+    if (end != JobEnd::done) return leave(end);
     std::printf("\n\n");
   }
 }

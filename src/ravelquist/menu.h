@@ -1,5 +1,7 @@
 #pragma once
 
 // The menu cycle on the open port: header, menu, chosen job, and again, until
-// the user picks anything but 1, 2 or 3, or the input ends.
-void run_menu();
+// the user picks anything but 1, 2 or 3, or the input ends (status 0), or a
+// job finds the reader gone or flooding (1) or is interrupted (130). Gives
+// the exit status.
+int run_menu();

@@ -5,9 +5,9 @@
 void show_progress(Progress &progress, int block_bytes) {
   std::printf("#");
   progress.count += block_bytes;
-  int marks = progress.count / 32768;
+  long long marks = progress.count / 32768;
   if (marks == progress.next_mark) {
-    std::printf("%iK", marks * 32);
+    std::printf("%lldK", marks * 32);
     ++progress.next_mark;
   }
   std::fflush(stdout);

@@ -3,8 +3,8 @@
 // Progress of one transfer: bytes counted so far and the next 32 KiB mark.
 // Every transfer starts from {0, 1}.
 struct Progress {
-  int count = 0;
-  int next_mark = 1;
+  long long count = 0;
+  long long next_mark = 1;
 };
 
 // Prints "#" for a block, then "32K", "64K", ... as each further multiple of

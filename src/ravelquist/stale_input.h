@@ -1,6 +1,9 @@
 #pragma once
+#include "ravelquist/job_end.h"
 
 // Drops whatever the reader is still sending, so that nothing left over from
 // an earlier exchange is taken as the answer to the next command: polls, and
-// while a poll finds bytes, waits 100 ms and polls again.
-void discard_stale_input(int port);
+// while a poll finds bytes, waits 100 ms and polls again. Gives up after 10 s
+// of unbroken input, with one line that says so (reader_floods), and stops
+// at once when the port is found gone (reader_gone).
+JobEnd discard_stale_input(int port);

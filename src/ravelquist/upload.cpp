@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "host/host.h"
 #include "ravelquist/progress.h"
@@ -16,62 +15,115 @@ namespace {
 
 constexpr size_t DATA_BLOCK = 64;
 constexpr unsigned char PADDING = 0xFF;  // what erased flash and fresh RAM hold
+// A request may come this long after the answer, through a USB adapter's
+// latency timer and a slow reader.
+constexpr int REQUEST_PATIENCE_MS = 500;
 
-// The whole save image, or false with the reason.
-bool load_save(const std::string &file_name, std::vector<unsigned char> &save, std::string &reason) {
+// Why the file could not be read, or "" when all of it was.
+std::string read_whole(const std::string &file_name, std::vector<unsigned char> &save) {
   errno = 0;
   std::FILE *file = std::fopen(file_name.c_str(), "rb");
-  if (file == nullptr) {
-    reason = std::strerror(errno != 0 ? errno : ENOENT);
-    return false;
-  }
+  if (file == nullptr) return std::strerror(errno != 0 ? errno : ENOENT);
   unsigned char chunk[4096];
   size_t count;
   while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
     save.insert(save.end(), chunk, chunk + count);
   }
-  bool failed = std::ferror(file) != 0;
-  if (failed) reason = std::strerror(errno != 0 ? errno : EIO);
+  std::string reason;
+  if (std::ferror(file) != 0) reason = std::strerror(errno != 0 ? errno : EIO);
   std::fclose(file);
-  return !failed;
+  return reason;
+}
+
+// A text that ends in "E" or "EN" may be the start of an "END" that the
+// next poll completes.
+bool ends_in_start_of_end(const std::string &text) {
+  return (text.size() >= 1 && text.compare(text.size() - 1, 1, "E") == 0) ||
+         (text.size() >= 2 && text.compare(text.size() - 2, 2, "EN") == 0);
+}
+
+enum class Heard { request, finished, stopped };
+
+// Waits for the reader's next word. `received` counts its bytes, which the
+// progress display shows. A held "E" or "EN" that is followed by 500 ms of
+// quiet counts as the end: nothing more goes to a reader that may be done.
+Heard next_request(ReceivedBlock &block, int &received, JobEnd &end) {
+  std::string text;
+  received = 0;
+  for (;;) {
+    if (await_block(cport_nr, block, REQUEST_PATIENCE_MS, end) == 0) {
+      return end == JobEnd::done ? Heard::finished : Heard::stopped;
+    }
+    received += block.count;
+    text += block.text();
+    if (text.find("END") != std::string::npos) return Heard::finished;
+    if (!ends_in_start_of_end(text)) return Heard::request;
+  }
+}
+
+// Sends the 64 bytes that start at `at`, 1 ms apart, and counts them in
+// `sent`; stops after the byte in hand when the port fails or an interrupt
+// comes.
+JobEnd answer(const std::vector<unsigned char> &save, size_t at, size_t &sent) {
+  for (size_t next = at; next < at + DATA_BLOCK; ++next) {
+    bool failed = RS232_SendByte(cport_nr, next < save.size() ? save[next] : PADDING) != 0;
+    if (failed || RS232_IsGone(cport_nr)) return JobEnd::reader_gone;
+    ++sent;
+    delay_ms(1);
+    if (interrupt_requested()) return JobEnd::interrupted;
+  }
+  return JobEnd::done;
+}
+
+void report_sizes(size_t file_size, size_t sent) {
+  const auto file_bytes = static_cast<unsigned long long>(file_size);
+  const auto sent_bytes = static_cast<unsigned long long>(sent);
+  if (sent > file_size) {
+    std::printf("\nThe save file ran out: it holds %llu bytes, the reader took %llu; the rest was "
+                "sent as 0xFF.",
+                file_bytes, sent_bytes);
+  } else if (sent < file_size) {
+    std::printf("\nThe save file holds %llu bytes, but the reader took only %llu.", file_bytes,
+                sent_bytes);
+  }
 }
 
 }  // namespace
 
-void read_from_file(const std::string &file_name, const char *command) {
-  std::fflush(stdout);
-  std::vector<unsigned char> save;
-  std::string reason;
-  if (!load_save(file_name, save, reason)) {
-    std::printf("\nCan not read %s: %s. Nothing was sent; the save in the cartridge is untouched.",
-                file_name.c_str(), reason.c_str());
-    return;
-  }
+bool load_save(const std::string &file_name, std::vector<unsigned char> &save) {
+  std::string reason = read_whole(file_name, save);
+  if (reason.empty() && save.empty()) reason = "the file is empty";
+  if (reason.empty()) return true;
+  std::printf("\nCan not read %s: %s. Nothing was sent; the save in the cartridge is untouched.",
+              file_name.c_str(), reason.c_str());
+  return false;
+}
 
-  discard_stale_input(cport_nr);
+JobEnd write_save(const std::vector<unsigned char> &save, const char *command) {
+  std::fflush(stdout);
+  JobEnd end = discard_stale_input(cport_nr);
+  if (end != JobEnd::done) return end;
   RS232_cputs(cport_nr, command);
+  if (RS232_IsGone(cport_nr)) return JobEnd::reader_gone;
   delay_ms(500);
 
   Progress progress;
-  size_t taken = 0;  // bytes answered, padding included
+  size_t sent = 0;  // bytes answered, padding included
   ReceivedBlock block;
-  while (poll_block(cport_nr, block) > 0) {
-    if (std::strstr(block.text(), "END") != nullptr) break;
-    for (size_t at = taken; at < taken + DATA_BLOCK; ++at) {
-      RS232_SendByte(cport_nr, at < save.size() ? save[at] : PADDING);
-      delay_ms(1);
-    }
-    taken += DATA_BLOCK;
-    show_progress(progress, block.count);
-    delay_ms(20);
+  int received = 0;
+  while (end == JobEnd::done && next_request(block, received, end) == Heard::request) {
+    const size_t at = sent;
+    end = answer(save, at, sent);
+    show_progress(progress, received);
+    if (end == JobEnd::done) delay_ms(20);
   }
 
-  if (taken > save.size()) {
-    std::printf("\nThe save file ran out: it holds %llu bytes, the reader took %llu; the rest was "
-                "sent as 0xFF.",
-                static_cast<unsigned long long>(save.size()), static_cast<unsigned long long>(taken));
-  } else if (taken < save.size()) {
-    std::printf("\nThe save file holds %llu bytes, but the reader took only %llu.",
-                static_cast<unsigned long long>(save.size()), static_cast<unsigned long long>(taken));
+  if (end == JobEnd::interrupted) {
+    std::printf("\nInterrupted after %llu bytes: the save in the cartridge is now partly written. "
+                "Write it again before you play.",
+                static_cast<unsigned long long>(sent));
+    return end;
   }
+  report_sizes(save.size(), sent);
+  return end;
 }

@@ -1,9 +1,16 @@
 #pragma once
 #include <string>
+#include <vector>
 
-// Writes the save image `file_name` into the cartridge: sends `command`
-// ("WRITERAM\n"), then answers each request of the reader with the next 64
-// bytes, one byte at a time, until the reader sends "END" or falls silent.
-// Sends nothing at all unless the file could be read, since the reader
-// erases the save as soon as it hears the command.
-void read_from_file(const std::string &file_name, const char *command);
+#include "ravelquist/job_end.h"
+
+// Reads the whole save image `file_name` into `save`. A file that is
+// missing, unreadable or empty gives false, after one line that says so and
+// that nothing was sent.
+bool load_save(const std::string &file_name, std::vector<unsigned char> &save);
+
+// Writes `save` into the cartridge: sends `command` ("WRITERAM\n"), then
+// answers each request of the reader with the next 64 bytes, one byte at a
+// time, padded with 0xFF past the end, until the reader sends "END" or has
+// been silent for 500 ms.
+JobEnd write_save(const std::vector<unsigned char> &save, const char *command);

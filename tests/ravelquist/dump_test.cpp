@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fake_line.h"
+#include "rs232/rs232.h"
 #include "scratch.h"
 #include "test_rom.h"
 
@@ -45,10 +46,13 @@ class WriteToFile : public testing::Test {
  protected:
   void SetUp() override { fake::reset(); }
   std::string dump(const HeaderCodes &codes) {
-    return output_of([&] { write_to_file("GAME.gb", "READROM\n", ImageKind::rom, codes); });
+    return output_of([&] { end = write_to_file("GAME.gb", "READROM\n", ImageKind::rom, codes); });
   }
+  JobEnd end = JobEnd::done;
   ScratchDir scratch;
 };
+
+const char *const earlier = "an earlier image that must survive";
 
 }  // namespace
 
@@ -61,12 +65,144 @@ TEST_F(WriteToFile, CopiesTheStreamExactlyWithProgressAndNothingElse) {
   EXPECT_FALSE(file_exists("GAME.gb.part"));
 }
 
-TEST_F(WriteToFile, ReplacesAnEarlierImage) {
-  write_file("GAME.gb", "an earlier, longer image of the same name");
+TEST_F(WriteToFile, ReplacesAnEarlierImageWithOneThatCanBeTrusted) {
+  const std::string rom = make_test_rom(32768);
+  std::string global_fault = rom;
+  global_fault[20000] = static_cast<char>(~global_fault[20000]);
+  for (const std::string &image : {rom, global_fault, rom + "tail"}) {
+    fake::reset();
+    write_file("GAME.gb", earlier);
+    fake::set_reader(streaming(image));
+    dump(announcing(0));
+    EXPECT_EQ(read_file("GAME.gb"), image) << image.size();
+    EXPECT_FALSE(file_exists("GAME.gb.bad"));
+  }
+}
+
+TEST_F(WriteToFile, KeepsTheEarlierImageAndPutsAnUntrustedDumpBesideIt) {
+  const std::string rom = make_test_rom(65536);
+  std::string bad_header = rom;
+  bad_header[0x140] = static_cast<char>(~bad_header[0x140]);
+  const struct {
+    const char *what;
+    std::string image;
+    HeaderCodes codes;
+    const char *finding;
+  } cases[] = {
+      {"short", rom.substr(0, 20000), announcing(1), "Short dump: expected 65536 bytes"},
+      {"header checksum", bad_header, announcing(1), "Header checksum mismatch"},
+      {"no header", rom, HeaderCodes{}, "No header came from the reader"},
+  };
+  for (const auto &c : cases) {
+    fake::reset();
+    std::filesystem::remove("GAME.gb.bad");
+    write_file("GAME.gb", earlier);
+    fake::set_reader(streaming(c.image));
+    std::string printed = dump(c.codes);
+    EXPECT_NE(printed.find(std::string("\n") + c.finding), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\nThis dump can not be trusted, so the earlier GAME.gb is left as it "
+                           "was; what was received is in GAME.gb.bad."),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(read_file("GAME.gb"), earlier) << c.what;
+    EXPECT_EQ(read_file("GAME.gb.bad"), c.image) << c.what;
+    EXPECT_FALSE(file_exists("GAME.gb.part")) << c.what;
+  }
+}
+
+TEST_F(WriteToFile, KeepsTheEarlierImageWhenNothingComes) {
+  write_file("GAME.gb", earlier);
+  std::string printed = dump(announcing(1));
+  EXPECT_EQ(printed.substr(printed.rfind('\n')),
+            "\nThis dump can not be trusted, so the earlier GAME.gb is left as it was.");
+  EXPECT_EQ(read_file("GAME.gb"), earlier);
+  EXPECT_FALSE(file_exists("GAME.gb.bad"));
+  EXPECT_FALSE(file_exists("GAME.gb.part"));
+}
+
+TEST_F(WriteToFile, WaitsTwoSecondsForTheFirstByte) {
+  const std::string rom = make_test_rom(32768);
+  fake::set_reader([&](const std::string &sent) {
+    if (sent == "READROM\n") fake::arrive_after(2000, rom);  // 1.5 s after the first poll
+  });
+  EXPECT_EQ(dump(announcing(0)), "#########32K");
+  EXPECT_EQ(read_file("GAME.gb"), rom);
+
+  fake::reset();
+  fake::set_reader([&](const std::string &sent) {
+    if (sent == "READROM\n") fake::arrive_after(2510, rom);
+  });
+  std::string printed = dump(announcing(0));
+  EXPECT_EQ(printed.rfind("\nNothing was received", 0), 0u) << printed;
+}
+
+TEST_F(WriteToFile, KeepsTheEarlierImageWhenTheReaderGoesMidway) {
+  write_file("GAME.gb", earlier);
+  const std::string rom = make_test_rom(65536);
+  fake::set_reader(streaming(rom, Stream{4000, 100}));
+  fake::unplug_at(1000);
+  std::string printed = dump(announcing(1));
+  EXPECT_EQ(end, JobEnd::reader_gone);
+  EXPECT_EQ(read_file("GAME.gb"), earlier);
+  const std::string kept = read_file("GAME.gb.bad");
+  EXPECT_GT(kept.size(), 0u);
+  EXPECT_EQ(kept, rom.substr(0, kept.size()));
+  EXPECT_LT(fake::now_ms(), 1200);  // stopped at the first poll that met the unplugged line
+}
+
+TEST_F(WriteToFile, StopsAStreamThatRunsPast8MiB) {
+  write_file("GAME.gb", earlier);
+  const std::string endless(9 << 20, '\x5A');
+  fake::set_reader(streaming(endless, Stream{4000, 90}));
+  std::string printed = dump(announcing(8));
+  EXPECT_NE(printed.find("\nThe reader sent more than 8 MiB, more than any cartridge holds, so "
+                         "the dump was stopped."),
+            std::string::npos)
+      << printed.substr(printed.find('\n'));
+  EXPECT_EQ(read_file("GAME.gb"), earlier);
+  const std::string kept = read_file("GAME.gb.bad");
+  EXPECT_GT(kept.size(), 8u << 20);
+  EXPECT_LT(kept.size(), (8u << 20) + RS232_POLL_LIMIT);
+}
+
+TEST_F(WriteToFile, RemovesThePartAndKeepsTheEarlierImageWhenInterrupted) {
+  write_file("GAME.gb", earlier);
+  fake::set_reader(streaming(make_test_rom(65536), Stream{4000, 100}));
+  fake::interrupt_at(1000);
+  std::string printed = dump(announcing(1));
+  EXPECT_EQ(end, JobEnd::interrupted);
+  EXPECT_EQ(printed.substr(printed.find('\n')),
+            "\nInterrupted: the dump was stopped and not saved; an earlier GAME.gb is left as it "
+            "was.");
+  EXPECT_EQ(read_file("GAME.gb"), earlier);
+  EXPECT_FALSE(file_exists("GAME.gb.part"));
+  EXPECT_FALSE(file_exists("GAME.gb.bad"));
+  EXPECT_LE(fake::now_ms(), 1000);
+}
+
+TEST_F(WriteToFile, SaysWhereTheImageIsWhenItCannotReplaceTheEarlierOne) {
+  std::filesystem::create_directory("GAME.gb");
+  write_file("GAME.gb/inside", "keeps the folder from being replaced");
   const std::string rom = make_test_rom(32768);
   fake::set_reader(streaming(rom));
-  dump(announcing(0));
-  EXPECT_EQ(read_file("GAME.gb"), rom);
+  std::string printed = dump(announcing(0));
+  EXPECT_EQ(printed.rfind("#########32K\nCould not replace GAME.gb: ", 0), 0u) << printed;
+  EXPECT_EQ(printed.substr(printed.rfind(". ")), ". The new image is kept as GAME.gb.part.");
+  EXPECT_EQ(read_file("GAME.gb.part"), rom);
+
+  fake::reset();  // an untrusted dump whose side name is taken
+  std::filesystem::remove_all("GAME.gb");
+  write_file("GAME.gb", earlier);
+  std::filesystem::create_directory("GAME.gb.bad");
+  write_file("GAME.gb.bad/inside", "keeps the folder from being replaced");
+  fake::set_reader(streaming(rom.substr(0, 20000)));
+  printed = dump(announcing(0));
+  EXPECT_NE(printed.find("; what was received is in GAME.gb.part, since GAME.gb.bad could not be "
+                         "written: "),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(read_file("GAME.gb"), earlier);
+  EXPECT_EQ(read_file("GAME.gb.part"), rom.substr(0, 20000));
 }
 
 TEST_F(WriteToFile, StartsTheImageWithTheFirstByteOfTheAnswer) {

@@ -28,11 +28,24 @@ struct State {
   bool fail_opens = false;
   std::string chosen_devices[RS232_PORT_COUNT];
   std::vector<std::string> ports;
+  long long unplug_at_ms = -1;
+  std::string gone_reason;
+  bool found_gone = false;
+  long long interrupt_at_ms = -1;
+  bool deferring = false;
+  bool asked_while_deferred = false;
 };
 
 State &state() {
   static State instance;
   return instance;
+}
+
+// Notes a gone port as the real layer does: when a poll or send meets it.
+bool meets_unplugged_line() {
+  State &s = state();
+  if (s.unplug_at_ms >= 0 && s.now_ms >= s.unplug_at_ms) s.found_gone = true;
+  return s.found_gone;
 }
 
 }  // namespace
@@ -53,6 +66,15 @@ void arrive_after(long long delay_ms, const std::string &bytes) {
 }
 
 void set_reader(Reader reader) { state().reader = std::move(reader); }
+
+void unplug_at(long long at_ms, const std::string &reason) {
+  state().unplug_at_ms = at_ms;
+  state().gone_reason = reason;
+}
+
+void interrupt_at(long long at_ms) { state().interrupt_at_ms = at_ms; }
+
+bool asked_while_deferred() { return state().asked_while_deferred; }
 
 const std::vector<SentByte> &sent_bytes() { return state().sent_bytes; }
 
@@ -85,9 +107,21 @@ void delay_ms(int milliseconds) {
   fake::state().now_ms += milliseconds;
 }
 
+void defer_interrupts() { fake::state().deferring = true; }
+
+void restore_interrupts() { fake::state().deferring = false; }
+
+bool interrupt_requested() {
+  fake::State &s = fake::state();
+  bool pressed = s.interrupt_at_ms >= 0 && s.now_ms >= s.interrupt_at_ms;
+  if (pressed) s.asked_while_deferred = s.deferring;
+  return pressed;
+}
+
 int RS232_PollComport(int, unsigned char *buf, int size) {
   fake::State &s = fake::state();
   ++s.polls;
+  if (fake::meets_unplugged_line()) return 0;
   int count = 0;
   size = std::min(size, RS232_POLL_LIMIT);
   while (count < size && !s.arrivals.empty() && s.arrivals.front().at_ms <= s.now_ms) {
@@ -103,6 +137,7 @@ int RS232_PollComport(int, unsigned char *buf, int size) {
 
 int RS232_SendByte(int, unsigned char byte) {
   fake::State &s = fake::state();
+  if (fake::meets_unplugged_line()) return 1;
   s.sent.push_back(static_cast<char>(byte));
   s.sent_bytes.push_back({s.now_ms, byte});
   if (s.reader) s.reader(s.sent);
@@ -125,3 +160,9 @@ void RS232_SetDevice(int comport_number, const char *device) {
 }
 
 std::vector<std::string> RS232_ListPorts() { return fake::state().ports; }
+
+int RS232_IsGone(int) { return fake::state().found_gone ? 1 : 0; }
+
+const char *RS232_GoneReason(int) {
+  return fake::state().found_gone ? fake::state().gone_reason.c_str() : "";
+}

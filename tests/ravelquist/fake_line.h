@@ -29,6 +29,15 @@ void arrive_after(long long delay_ms, const std::string &bytes);
 
 void set_reader(Reader reader);
 
+// The reader is unplugged at `at_ms`: from then on polls give nothing, sends
+// fail, and the port is found gone with `reason` at the first poll or send.
+void unplug_at(long long at_ms, const std::string &reason = "Input/output error");
+
+// Ctrl-C is pressed at `at_ms`.
+void interrupt_at(long long at_ms);
+// Whether the program was deferring interrupts when it last asked for one.
+bool asked_while_deferred();
+
 // Everything the program has sent, and when.
 const std::vector<SentByte> &sent_bytes();
 std::string sent_text();

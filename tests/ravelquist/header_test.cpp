@@ -16,7 +16,11 @@ constexpr long long SENT_AT = 2000;
 class RequestHeader : public testing::Test {
  protected:
   void SetUp() override { fake::reset(); }
-  std::string query() { return request_header(0); }
+  std::string query() {
+    std::string text = "from an earlier cycle";
+    EXPECT_EQ(request_header(0, text), JobEnd::done);
+    return text;
+  }
 };
 
 }  // namespace

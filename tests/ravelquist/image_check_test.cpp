@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,7 @@ HeaderCodes header(int type, int rom_code, int ram_code) {
   return codes;
 }
 
-Findings findings_for(ImageKind kind, const std::string &image, const HeaderCodes &codes) {
+ImageVerdict verdict_for(ImageKind kind, const std::string &image, const HeaderCodes &codes) {
   ImageTally tally;
   // In uneven blocks, as a dump delivers them.
   for (size_t at = 0; at < image.size(); at += 333) {
@@ -28,7 +30,11 @@ Findings findings_for(ImageKind kind, const std::string &image, const HeaderCode
     tally_block(tally, reinterpret_cast<const unsigned char *>(block.data()),
                 static_cast<int>(block.size()));
   }
-  return image_findings(kind, tally, codes);
+  return judge_image(kind, tally, codes);
+}
+
+Findings findings_for(ImageKind kind, const std::string &image, const HeaderCodes &codes) {
+  return verdict_for(kind, image, codes).findings;
 }
 
 std::string with_byte_flipped(std::string image, size_t at) {
@@ -90,10 +96,68 @@ TEST(ImageFindings, ReportAnEmptyImageEvenWithoutAHeader) {
 
 TEST(ImageFindings, CheckOnlyWhatTheHeaderAllows) {
   const std::string broken = with_byte_flipped(make_test_rom(16384), 0x140);
-  EXPECT_EQ(findings_for(ImageKind::rom, broken, HeaderCodes{}), Findings{});
+  EXPECT_EQ(findings_for(ImageKind::rom, broken, HeaderCodes{}),
+            Findings{"No header came from the reader in this cycle, so this image could not be "
+                     "checked."});
   HeaderCodes title_only;
   title_only.received = true;
   EXPECT_EQ(findings_for(ImageKind::rom, make_test_rom(16384), title_only), Findings{});
   EXPECT_EQ(findings_for(ImageKind::save_ram, "abc", header(3, 1, 9)), Findings{});
   EXPECT_EQ(findings_for(ImageKind::rom, make_test_rom(0x14F), header(0, 70, 0)), Findings{});
+}
+
+TEST(ImageVerdict, TrustsOnlyAnImageThatMayReplaceAnEarlierOne) {
+  const std::string rom = make_test_rom(65536);
+  const struct {
+    const char *what;
+    ImageKind kind;
+    std::string image;
+    HeaderCodes codes;
+    bool trusted;
+  } cases[] = {
+      {"clean", ImageKind::rom, rom, header(3, 1, 2), true},
+      {"global checksum only", ImageKind::rom, with_byte_flipped(rom, 40000), header(3, 1, 2), true},
+      {"longer than announced", ImageKind::rom, rom + "xyz", header(3, 1, 2), true},
+      {"no size announced", ImageKind::save_ram, "abc", header(3, 1, 9), true},
+      {"header checksum", ImageKind::rom, with_byte_flipped(rom, 0x140), header(3, 1, 2), false},
+      {"short", ImageKind::rom, rom.substr(0, 40000), header(3, 1, 2), false},
+      {"short save", ImageKind::save_ram, "abc", header(3, 1, 2), false},
+      {"empty", ImageKind::save_ram, "", header(3, 1, 0), false},
+      {"no header", ImageKind::rom, rom, HeaderCodes{}, false},
+  };
+  for (const auto &c : cases) EXPECT_EQ(verdict_for(c.kind, c.image, c.codes).trusted, c.trusted) << c.what;
+}
+
+// MBC1 cannot reach banks 0x20, 0x40 and 0x60; a reader that skips them
+// sends 63 or 125 banks, whose global checksum no longer adds up.
+TEST(ImageFindings, TakeTheShortMbc1FormsAsTheRightSize) {
+  constexpr size_t BANK = 16384;
+  const std::string one_mib = make_test_rom(64 * BANK);
+  const std::string two_mib = make_test_rom(128 * BANK);
+  auto skipping = [](const std::string &full, std::initializer_list<size_t> banks) {
+    std::string image;
+    for (size_t bank = 0; bank < full.size() / BANK; ++bank) {
+      if (std::find(banks.begin(), banks.end(), bank) == banks.end()) image += full.substr(bank * BANK, BANK);
+    }
+    return image;
+  };
+  const std::string one_short = skipping(one_mib, {0x20});
+  const std::string two_short = skipping(two_mib, {0x20, 0x40, 0x60});
+  for (int type : {1, 2, 3}) {
+    for (const std::string *image : {&one_mib, &one_short}) {
+      EXPECT_EQ(verdict_for(ImageKind::rom, *image, header(type, 5, 0)).findings, Findings{})
+          << type << " " << image->size();
+    }
+    for (const std::string *image : {&two_mib, &two_short}) {
+      EXPECT_EQ(verdict_for(ImageKind::rom, *image, header(type, 6, 0)).findings, Findings{})
+          << type << " " << image->size();
+    }
+  }
+  EXPECT_EQ(findings_for(ImageKind::rom, one_short, header(25, 5, 0)),
+            Findings{"Short dump: expected 1048576 bytes, received 1032192."});
+  EXPECT_EQ(findings_for(ImageKind::rom, one_short.substr(0, 62 * BANK), header(1, 5, 0)),
+            Findings{"Short dump: expected 1048576 bytes, received 1015808."});
+  Findings bad_head = findings_for(ImageKind::rom, with_byte_flipped(one_short, 0x140), header(1, 5, 0));
+  ASSERT_EQ(bad_head.size(), 1u);
+  EXPECT_EQ(bad_head[0].rfind("Header checksum mismatch", 0), 0u) << bad_head[0];
 }

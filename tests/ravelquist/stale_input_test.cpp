@@ -11,7 +11,7 @@ const char *const long_wait_notice = "\nThe reader is still sending; waiting for
 
 TEST(DiscardStaleInput, ReturnsAtOnceOnAQuietLine) {
   fake::reset();
-  EXPECT_EQ(output_of([] { discard_stale_input(0); }), "");
+  EXPECT_EQ(output_of([] { EXPECT_EQ(discard_stale_input(0), JobEnd::done); }), "");
   EXPECT_EQ(fake::now_ms(), 0);
 }
 
@@ -30,4 +30,28 @@ TEST(DiscardStaleInput, SaysSoWhenTheReaderKeepsSending) {
   EXPECT_EQ(output_of([] { discard_stale_input(0); }), long_wait_notice);
   EXPECT_EQ(fake::unread_bytes(), 0u);
   EXPECT_TRUE(fake::sent_text().empty());
+}
+
+TEST(DiscardStaleInput, GivesUpOnAReaderThatSendsFor10Seconds) {
+  fake::reset();
+  for (long long at = 0; at < 30000; at += 50) fake::arrive_at(at, "flood");
+  JobEnd end = JobEnd::done;
+  std::string printed = output_of([&] { end = discard_stale_input(0); });
+  EXPECT_EQ(end, JobEnd::reader_floods);
+  EXPECT_EQ(printed, std::string(long_wait_notice) +
+                         "\nThe reader keeps sending and does not stop, so nothing was asked of "
+                         "it. Unplug it, plug it back in and start Ravelquist again.\n");
+  EXPECT_EQ(fake::now_ms(), 10000);
+
+  fake::reset();  // input that ends just short of that is waited out
+  for (long long at = 0; at < 9950; at += 50) fake::arrive_at(at, "burst");
+  EXPECT_EQ(discard_stale_input(0), JobEnd::done);
+}
+
+TEST(DiscardStaleInput, StopsWhenThePortIsGone) {
+  fake::reset();
+  for (long long at = 0; at < 3000; at += 50) fake::arrive_at(at, "babble");
+  fake::unplug_at(450);
+  EXPECT_EQ(discard_stale_input(0), JobEnd::reader_gone);
+  EXPECT_EQ(fake::now_ms(), 500);
 }

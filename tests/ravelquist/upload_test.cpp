@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,16 +14,16 @@ namespace {
 
 const std::string command = "WRITERAM\n";
 
-// A reader that, once it hears the command, sends each of `blocks` a few
-// milliseconds after the program's previous answer is complete.
-fake::Reader asking(std::vector<std::string> blocks) {
-  return [blocks](const std::string &sent) {
+// A reader that, once it hears the command, sends each of `blocks`
+// `delay_ms` after the program's previous answer is complete.
+fake::Reader asking(std::vector<std::string> blocks, long long delay_ms = 5) {
+  return [blocks, delay_ms](const std::string &sent) {
     size_t start = sent.find(command);
     if (start == std::string::npos) return;
     size_t answered = sent.size() - start - command.size();
     if (answered % 64 != 0) return;
     size_t next = answered / 64;
-    if (next < blocks.size()) fake::arrive_after(5, blocks[next]);
+    if (next < blocks.size()) fake::arrive_after(next == 0 ? 5 : delay_ms, blocks[next]);
   };
 }
 
@@ -38,21 +39,30 @@ std::string pattern(size_t size) {
   return bytes;
 }
 
-class ReadFromFile : public testing::Test {
+class WriteSave : public testing::Test {
  protected:
   void SetUp() override { fake::reset(); }
-  std::string upload() { return output_of([] { read_from_file("GAME.sav", command.c_str()); }); }
+  // Loads GAME.sav and, if that works, writes it.
+  std::string upload() {
+    return output_of([this] {
+      std::vector<unsigned char> save;
+      loaded = load_save("GAME.sav", save);
+      end = loaded ? write_save(save, command.c_str()) : JobEnd::done;
+    });
+  }
   // What reached the reader after the command.
   std::string answers() {
     std::string sent = fake::sent_text();
     return sent.rfind(command, 0) == 0 ? sent.substr(command.size()) : sent;
   }
+  bool loaded = false;
+  JobEnd end = JobEnd::done;
   ScratchDir scratch;
 };
 
 }  // namespace
 
-TEST_F(ReadFromFile, AnswersEveryRequestWith64BytesUntilTheReaderSaysEnd) {
+TEST_F(WriteSave, AnswersEveryRequestWith64BytesUntilTheReaderSaysEnd) {
   const std::string save = pattern(8192);
   write_file("GAME.sav", save);
   fake::set_reader(asking(requests(128)));
@@ -60,7 +70,7 @@ TEST_F(ReadFromFile, AnswersEveryRequestWith64BytesUntilTheReaderSaysEnd) {
   EXPECT_EQ(fake::sent_text(), command + save);
 }
 
-TEST_F(ReadFromFile, SendsOneBytePerMillisecondAndRestsAfterEachBlock) {
+TEST_F(WriteSave, SendsOneBytePerMillisecondAndRestsAfterEachBlock) {
   write_file("GAME.sav", pattern(128));
   fake::set_reader(asking(requests(2)));
   upload();
@@ -73,7 +83,7 @@ TEST_F(ReadFromFile, SendsOneBytePerMillisecondAndRestsAfterEachBlock) {
   }
 }
 
-TEST_F(ReadFromFile, StopsWithoutAnsweringWhenTheBlockHoldsEnd) {
+TEST_F(WriteSave, StopsWithoutAnsweringWhenTheBlockHoldsEnd) {
   write_file("GAME.sav", pattern(8192));
   for (const char *first : {"END", "REND", "R\r\nEND\r\n"}) {
     fake::reset();
@@ -83,38 +93,109 @@ TEST_F(ReadFromFile, StopsWithoutAnsweringWhenTheBlockHoldsEnd) {
   }
 }
 
-TEST_F(ReadFromFile, ReadsABlockOnlyUpToItsFirstNul) {
+TEST_F(WriteSave, ReadsABlockOnlyUpToItsFirstNul) {
   write_file("GAME.sav", pattern(64));
   fake::set_reader(asking({std::string("R\0END", 5), "END"}));
   EXPECT_EQ(upload(), "#");
   EXPECT_EQ(answers(), pattern(64));
 }
 
-TEST_F(ReadFromFile, TakesAnEndSplitAcrossTwoPollsForTwoRequests) {
+// The second part comes in a poll of its own, a few ms after the first.
+TEST_F(WriteSave, RecognisesAnEndSplitAcrossTwoPolls) {
   write_file("GAME.sav", pattern(128));
-  fake::set_reader(asking({"R", "R", "EN", "D"}));
-  std::string printed = upload();
-  EXPECT_EQ(printed, "####\nThe save file ran out: it holds 128 bytes, the reader took 256; "
-                     "the rest was sent as 0xFF.");
-  EXPECT_EQ(answers(), pattern(128) + std::string(128, '\xFF'));
+  for (const auto &split : {std::pair{"EN", "D"}, std::pair{"E", "ND"}, std::pair{"R\r\nE", "ND\r\n"}}) {
+    fake::reset();
+    fake::set_reader([&](const std::string &sent) {
+      asking({"R", "R", split.first})(sent);
+      if (sent.size() == command.size() + 128) fake::arrive_after(40, split.second);
+    });
+    EXPECT_EQ(upload(), "##") << split.first;
+    EXPECT_EQ(answers(), pattern(128)) << split.first;
+    EXPECT_EQ(end, JobEnd::done);
+  }
 }
 
-TEST_F(ReadFromFile, PadsAShortFileAndReportsIt) {
+TEST_F(WriteSave, AnswersAHeldStartOfEndThatTurnsOutARequestOnce) {
+  write_file("GAME.sav", pattern(64));
+  fake::set_reader([](const std::string &sent) {
+    asking({"E", "END"})(sent);
+    if (sent == command) fake::arrive_after(530, "X");  // after the first poll
+  });
+  EXPECT_EQ(upload(), "#");  // "E" and "X" came in two polls, but they are one request
+  EXPECT_EQ(answers(), pattern(64));
+}
+
+// The reader may have finished: nothing more goes out.
+TEST_F(WriteSave, TakesAHeldStartOfEndFollowedBySilenceForTheEnd) {
+  write_file("GAME.sav", pattern(128));
+  fake::set_reader(asking({"R", "EN"}));
+  EXPECT_EQ(upload(), "#\nThe save file holds 128 bytes, but the reader took only 64.");
+  EXPECT_EQ(answers(), pattern(64));
+}
+
+TEST_F(WriteSave, WaitsForARequestThatComesLateAfterTheBlock) {
+  const std::string save = pattern(512);
+  write_file("GAME.sav", save);
+  for (long long late_ms : {45, 495}) {
+    fake::reset();
+    fake::set_reader(asking(requests(8), late_ms));
+    EXPECT_EQ(upload(), std::string(8, '#')) << late_ms;
+    EXPECT_EQ(answers(), save) << late_ms;
+  }
+  fake::reset();
+  fake::set_reader(asking(requests(8), 530));
+  EXPECT_EQ(upload(), "#\nThe save file holds 512 bytes, but the reader took only 64.");
+}
+
+// A reader that answers at once sees the same timing as ever: no quick
+// polls, first poll 500 ms after the command.
+TEST_F(WriteSave, KeepsTheTimingOfAPromptReader) {
+  write_file("GAME.sav", pattern(256));
+  fake::set_reader(asking(requests(4)));
+  upload();
+  const std::vector<int> &delays = fake::delays();
+  EXPECT_EQ(std::count(delays.begin(), delays.end(), 5), 0);
+  EXPECT_EQ(std::count(delays.begin(), delays.end(), 500), 1);
+  EXPECT_EQ(std::count(delays.begin(), delays.end(), 20), 4);
+}
+
+TEST_F(WriteSave, StopsAtOnceWhenTheReaderIsUnplugged) {
+  write_file("GAME.sav", pattern(512));
+  fake::set_reader(asking(requests(8)));
+  fake::unplug_at(700);  // during the third answer
+  std::string printed = upload();
+  EXPECT_EQ(end, JobEnd::reader_gone);
+  for (const fake::SentByte &byte : fake::sent_bytes()) EXPECT_LT(byte.at_ms, 700);
+  const size_t answered = answers().size();
+  EXPECT_GT(answered, 128u);
+  EXPECT_LT(answered, 192u);
+  EXPECT_EQ(printed, "###\nThe save file holds 512 bytes, but the reader took only " +
+                         std::to_string(answered) + ".");
+}
+
+TEST_F(WriteSave, FinishesTheByteInHandAndSaysTheSaveIsPartlyWrittenWhenInterrupted) {
+  write_file("GAME.sav", pattern(512));
+  fake::set_reader(asking(requests(8)));
+  fake::interrupt_at(700);  // during the third answer
+  std::string printed = upload();
+  EXPECT_EQ(end, JobEnd::interrupted);
+  const std::vector<fake::SentByte> &sent = fake::sent_bytes();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().at_ms, 699);
+  EXPECT_EQ(printed, "###\nInterrupted after " + std::to_string(answers().size()) +
+                         " bytes: the save in the cartridge is now partly written. Write it "
+                         "again before you play.");
+}
+
+TEST_F(WriteSave, PadsAShortFileAndReportsIt) {
   write_file("GAME.sav", pattern(100));
   fake::set_reader(asking(requests(4)));
   EXPECT_EQ(upload(), "####\nThe save file ran out: it holds 100 bytes, the reader took 256; "
                       "the rest was sent as 0xFF.");
   EXPECT_EQ(answers(), pattern(100) + std::string(156, '\xFF'));
-
-  fake::reset();
-  write_file("GAME.sav", "");
-  fake::set_reader(asking(requests(1)));
-  EXPECT_EQ(upload(), "#\nThe save file ran out: it holds 0 bytes, the reader took 64; "
-                      "the rest was sent as 0xFF.");
-  EXPECT_EQ(answers(), std::string(64, '\xFF'));
 }
 
-TEST_F(ReadFromFile, ReportsWhatASilentOrEarlyStoppingReaderLeftUnsent) {
+TEST_F(WriteSave, ReportsWhatASilentOrEarlyStoppingReaderLeftUnsent) {
   write_file("GAME.sav", pattern(8192));
   EXPECT_EQ(upload(), "\nThe save file holds 8192 bytes, but the reader took only 0.");
   EXPECT_EQ(fake::sent_text(), command);
@@ -124,14 +205,14 @@ TEST_F(ReadFromFile, ReportsWhatASilentOrEarlyStoppingReaderLeftUnsent) {
   EXPECT_EQ(upload(), "###\nThe save file holds 8192 bytes, but the reader took only 192.");
 }
 
-TEST_F(ReadFromFile, NeverTakesLeftoverInputForTheFirstRequest) {
+TEST_F(WriteSave, NeverTakesLeftoverInputForTheFirstRequest) {
   write_file("GAME.sav", pattern(64));
   fake::arrive_at(0, "7\r\n");  // the tail of a late header reply
   upload();
   EXPECT_EQ(fake::sent_text(), command);
 }
 
-TEST_F(ReadFromFile, SendsNothingAtAllWithoutAReadableSaveFile) {
+TEST_F(WriteSave, SendsNothingAtAllWithoutAReadableSaveFile) {
   const struct {
     const char *setup;
     const char *printed;
@@ -140,13 +221,17 @@ TEST_F(ReadFromFile, SendsNothingAtAllWithoutAReadableSaveFile) {
                   "in the cartridge is untouched."},
       {"folder", "\nCan not read GAME.sav: Is a directory. Nothing was sent; the save in the "
                  "cartridge is untouched."},
+      {"empty", "\nCan not read GAME.sav: the file is empty. Nothing was sent; the save in the "
+                "cartridge is untouched."},
   };
   for (const auto &c : cases) {
     fake::reset();
     std::filesystem::remove_all("GAME.sav");
     if (std::string(c.setup) == "folder") std::filesystem::create_directory("GAME.sav");
+    if (std::string(c.setup) == "empty") write_file("GAME.sav", "");
     fake::set_reader(asking(requests(1)));
     EXPECT_EQ(upload(), c.printed) << c.setup;
+    EXPECT_FALSE(loaded) << c.setup;
     EXPECT_EQ(fake::sent_text(), "") << c.setup;
   }
 }

@@ -1,0 +1,172 @@
+#include "ravelquist/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "fake_line.h"
+#include "ravelquist/settings.h"
+#include "scratch.h"
+#include "test_rom.h"
+
+namespace {
+
+const std::string header_reply = "GAME\r\n1\r\n0\r\n2\r\n";  // MBC1, 32 KiB ROM, 8 KiB RAM
+const std::string gone_line =
+    "\nThe reader is gone (Input/output error). Plug it back in and start Ravelquist again.\n";
+// The first cycle's header query ends at 2900 ms; a job starts there.
+constexpr long long JOB_START = 2900;
+
+bool ends_with(const std::string &text, const std::string &tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A reader with a cartridge in it: it answers every header query (or only
+// the first, `headers` of them), streams `rom` in blocks of 4000 bytes every
+// 100 ms, and asks for a save of `save_blocks` blocks, then says "END".
+struct Cartridge {
+  std::string rom = make_test_rom(32768);
+  int headers = 1000;
+  size_t save_blocks = 128;
+
+  fake::Reader reader() const {
+    auto answered_headers = std::make_shared<int>(0);
+    return [*this, answered_headers](const std::string &sent) {
+      if (ends_with(sent, "HEADER\n") && (*answered_headers)++ < headers) {
+        fake::arrive_after(10, header_reply);
+      }
+      if (ends_with(sent, "READROM\n")) {
+        for (size_t at = 0; at < rom.size(); at += 4000) {
+          fake::arrive_after(5 + static_cast<long long>(at / 40), rom.substr(at, 4000));
+        }
+      }
+      size_t start = sent.rfind("WRITERAM\n");
+      if (start == std::string::npos) return;
+      size_t answered = sent.size() - start - 9;
+      if (answered % 64 != 0) return;
+      fake::arrive_after(5, answered / 64 < save_blocks ? "R" : "END");
+    };
+  }
+};
+
+class RunMenu : public testing::Test {
+ protected:
+  void SetUp() override {
+    fake::reset();
+    cport_nr = 0;
+  }
+  // Runs the menu on `input` and gives what it printed.
+  std::string run(const std::string &input) {
+    set_input(input);
+    return output_of([this] { status = run_menu(); });
+  }
+  int status = -1;
+  ScratchDir scratch;
+};
+
+const char *const earlier = "an earlier image that must survive";
+
+}  // namespace
+
+TEST_F(RunMenu, EndsWithStatus1WhenTheReaderGoesDuringTheHeaderQuery) {
+  for (long long unplug_ms : {2000, 2050, 2500}) {  // at the command, before and after the reply
+    fake::reset();
+    fake::set_reader(Cartridge{}.reader());
+    fake::unplug_at(unplug_ms);
+    EXPECT_EQ(run("1\n"), gone_line) << unplug_ms;
+    EXPECT_EQ(status, 1) << unplug_ms;
+    EXPECT_LE(fake::now_ms(), unplug_ms + 100) << unplug_ms;  // the next poll
+  }
+}
+
+TEST_F(RunMenu, EndsWithStatus1AndKeepsTheEarlierImageWhenTheReaderGoesDuringADump) {
+  write_file("GAME.gb", earlier);
+  fake::set_reader(Cartridge{}.reader());
+  fake::unplug_at(JOB_START + 750);
+  std::string printed = run("1\n1\n");
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(ends_with(printed, "\nThis dump can not be trusted, so the earlier GAME.gb is left as "
+                                 "it was; what was received is in GAME.gb.bad." + gone_line))
+      << printed;
+  EXPECT_EQ(read_file("GAME.gb"), earlier);
+  EXPECT_EQ(printed.find("Select an option"), printed.rfind("Select an option"));  // no next job
+}
+
+TEST_F(RunMenu, EndsWithStatus1WhenTheReaderGoesDuringAnUpload) {
+  write_file("GAME.sav", std::string(8192, 'S'));
+  fake::set_reader(Cartridge{}.reader());
+  fake::unplug_at(JOB_START + 700);
+  std::string printed = run("3\ny\n");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(printed.find("###\nThe save file holds 8192 bytes, but the reader took only 1"),
+            std::string::npos)
+      << printed;
+  EXPECT_TRUE(ends_with(printed, gone_line)) << printed;
+}
+
+TEST_F(RunMenu, EndsWithStatus1WhenTheReaderNeverStopsSending) {
+  for (long long at = 0; at < 20000; at += 50) fake::arrive_at(at, "flood");
+  std::string printed = run("1\n");
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(printed, "\nThe reader is still sending; waiting for it to go quiet...\n\nThe reader "
+                     "keeps sending and does not stop, so nothing was asked of it. Unplug it, plug "
+                     "it back in and start Ravelquist again.\n");
+  EXPECT_EQ(fake::sent_text(), "");
+}
+
+TEST_F(RunMenu, EndsWithStatus130WhenADumpIsInterrupted) {
+  write_file("GAME.gb", earlier);
+  fake::set_reader(Cartridge{}.reader());
+  fake::interrupt_at(JOB_START + 700);
+  std::string printed = run("1\n1\n");
+  EXPECT_EQ(status, 130);
+  EXPECT_TRUE(fake::asked_while_deferred());
+  EXPECT_TRUE(ends_with(printed, "\nInterrupted: the dump was stopped and not saved; an earlier "
+                                 "GAME.gb is left as it was.\n"))
+      << printed;
+  EXPECT_EQ(read_file("GAME.gb"), earlier);
+  EXPECT_FALSE(file_exists("GAME.gb.part"));
+}
+
+TEST_F(RunMenu, EndsWithStatus130WhenAnUploadIsInterrupted) {
+  write_file("GAME.sav", std::string(8192, 'S'));
+  fake::set_reader(Cartridge{}.reader());
+  fake::interrupt_at(JOB_START + 700);
+  std::string printed = run("3\ny\n");
+  EXPECT_EQ(status, 130);
+  EXPECT_TRUE(fake::asked_while_deferred());
+  EXPECT_TRUE(ends_with(printed, " bytes: the save in the cartridge is now partly written. Write it "
+                                 "again before you play.\n"))
+      << printed;
+}
+
+// The title of an earlier cycle must not choose the save for whatever
+// cartridge is in the reader now.
+TEST_F(RunMenu, RefusesAnUploadInACycleWithoutAHeaderBeforeAskingAnything) {
+  write_file("GAME.sav", std::string(8192, 'S'));
+  Cartridge only_first_header;
+  only_first_header.headers = 1;
+  fake::set_reader(only_first_header.reader());
+  std::string printed = run("3\nn\n3\n");
+  const std::string second_cycle = printed.substr(printed.find("Aborted."));
+  EXPECT_EQ(second_cycle.find("Press y"), std::string::npos) << second_cycle;
+  EXPECT_NE(second_cycle.find("\nNo header came from the reader, so it is not clear which cartridge "
+                              "is in it. Nothing was sent.\n\n"),
+            std::string::npos)
+      << second_cycle;
+  EXPECT_EQ(fake::sent_text(), "HEADER\nHEADER\nHEADER\n");
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(RunMenu, RefusesAnEmptySaveBeforeAskingAnything) {
+  write_file("GAME.sav", "");
+  fake::set_reader(Cartridge{}.reader());
+  std::string printed = run("3\n");
+  EXPECT_EQ(printed.find("Press y"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\nCan not read GAME.sav: the file is empty. Nothing was sent"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(fake::sent_text().find("WRITERAM"), std::string::npos);
+  EXPECT_EQ(status, 0);
+}
