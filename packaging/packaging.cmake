@@ -6,9 +6,9 @@ set(CPACK_PACKAGE_VENDOR Thornbeckwork)
 set(CPACK_PACKAGE_CONTACT "Thornbeckwork <ravelquist@thornbeckwork.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Back up Game Boy cartridges and saves through a serial cartridge reader")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Ravelquist operates a Game Boy cartridge reader on a serial line at 57600 baud: it shows the \
-cartridge header, dumps the ROM to a .gb image, dumps the save RAM to a .sav image and writes a \
-.sav image back into the save RAM.")
+    "Ravelquist operates a Game Boy cartridge reader on a serial line at 57600\n\
+baud: it shows the cartridge header, dumps the ROM to a .gb image, dumps the\n\
+save RAM to a .sav image and writes a .sav image back into the save RAM.")
 set(CPACK_STRIP_FILES ON)
 set(packaging ${CMAKE_CURRENT_LIST_DIR})
 
@@ -31,8 +31,12 @@ else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/ravelquist)
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     install(FILES ${packaging}/linux/70-ravelquist.rules DESTINATION lib/udev/rules.d)
+    # dpkg-shlibdeps works out the .deb's Depends from what the program links.
     find_program(RAVELQUIST_DPKG dpkg)
-    if(RAVELQUIST_DPKG)
+    find_program(RAVELQUIST_DPKG_SHLIBDEPS dpkg-shlibdeps)
+    if(RAVELQUIST_DPKG AND NOT RAVELQUIST_DPKG_SHLIBDEPS)
+      message(STATUS "No .deb: it needs dpkg-shlibdeps (apt-get install dpkg-dev)")
+    elseif(RAVELQUIST_DPKG)
       list(APPEND CPACK_GENERATOR DEB)
       execute_process(COMMAND ${RAVELQUIST_DPKG} --print-architecture
                       OUTPUT_VARIABLE deb_architecture OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -43,7 +47,6 @@ else()
       set(RAVELQUIST_DEB ${PROJECT_BINARY_DIR}/${CPACK_DEBIAN_FILE_NAME})
       set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
       set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-      # dpkg-shlibdeps (dpkg-dev) works out Depends from what the program links.
       set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
       set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
     endif()
