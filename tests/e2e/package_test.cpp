@@ -105,13 +105,13 @@ TEST(WindowsPackage, ExeStartsUnderWineAndReportsThePortItCannotOpen) {
   setup.directory = folder.string();
   setup.environment = prefix.environment();
   Captured run = capture({E2E_WINE, (folder / "ravelquist.exe").string()}, setup);
-  EXPECT_THAT(run.output, HasSubstr("Ravelquist v1.4 by Thornbeckwork\r\n"));
+  EXPECT_THAT(run.output, HasSubstr("Ravelquist v" PACKAGE_VERSION " by Thornbeckwork\r\n"));
   EXPECT_THAT(run.output, HasSubstr("Opening COM PORT 3..."));
   EXPECT_EQ(run.status, 1) << run.output;  // a failed open, not a crash
 }
 
 TEST(LinuxPackages, TarballHoldsTheProgramTheReadmeAndTheUdevRule) {
-  const std::string top = "ravelquist-1.4-Linux/";
+  const std::string top = "ravelquist-" PACKAGE_VERSION "-Linux/";
   EXPECT_THAT(archive_files(PACKAGE_TARBALL),
               UnorderedElementsAre(top + "bin/ravelquist", top + "share/doc/ravelquist/README.md",
                                    top + "lib/udev/rules.d/70-ravelquist.rules"));
@@ -131,7 +131,7 @@ TEST(LinuxPackages, DebInstallsTheProgramTheReadmeAndTheUdevRule) {
                                           "-rw-r--r-- ./usr/lib/udev/rules.d/70-ravelquist.rules"));
 
   EXPECT_EQ(deb_field("Package"), "ravelquist");
-  EXPECT_EQ(deb_field("Version"), "1.4-1");
+  EXPECT_EQ(deb_field("Version"), PACKAGE_VERSION "-1");
   EXPECT_THAT(deb_field("Maintainer"), testing::MatchesRegex(".+ <.+@.+>"));
   EXPECT_THAT(deb_field("Depends"), HasSubstr("libc6"));
   EXPECT_THAT(deb_field("Description"), HasSubstr("Game Boy"));
