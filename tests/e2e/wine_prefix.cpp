@@ -39,6 +39,8 @@ testing::AssertionResult WinePrefix::build() {
                                        << " is not made; the wine.prefix test makes it";
   }
   fs::create_directories(folder_ / "dosdevices");
+  fs::create_directories(host_folder() / "tmp");
+  fs::create_directories(host_folder() / "home");
   for (const char *file : {"system.reg", "user.reg", "userdef.reg", ".update-timestamp"}) {
     fs::copy_file(shared / file, folder_ / file);
   }
@@ -58,8 +60,19 @@ void WinePrefix::set_port(int number, const std::string &device) {
                                                                escaped_for_registry(device) + "\""));
 }
 
+fs::path WinePrefix::host_folder() const { return folder_.string() + "-host"; }
+
 std::vector<std::string> WinePrefix::environment() const {
-  return {"WINEPREFIX=" + folder_.string(), "WINEDEBUG=-all", "DISPLAY="};
+  const std::string home = (host_folder() / "home").string();
+  return {"WINEPREFIX=" + folder_.string(),
+          "WINEDEBUG=-all",
+          "DISPLAY=",
+          "WINEDLLOVERRIDES=winemenubuilder.exe=d",
+          "TMPDIR=" + (host_folder() / "tmp").string(),
+          "HOME=" + home,
+          "XDG_CONFIG_HOME=" + home + "/.config",
+          "XDG_DATA_HOME=" + home + "/.local/share",
+          "XDG_CACHE_HOME=" + home + "/.cache"};
 }
 
 WinePrefix::~WinePrefix() {

@@ -19,9 +19,13 @@ class WinePrefix {
   // because wineserver reads the registry once.
   void set_port(int number, const std::string &device);
 
+  // Points Wine's socket folder (TMPDIR), HOME and the XDG folders beside
+  // the prefix, so that a run leaves nothing in /tmp or the home folder.
   std::vector<std::string> environment() const;
 
  private:
+  std::filesystem::path host_folder() const;
+
   std::filesystem::path folder_;
   bool built_ = false;
 };
