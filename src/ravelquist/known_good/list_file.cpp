@@ -29,6 +29,12 @@ ParsedList read_list_file(const std::string &path) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return failure(0, "cannot be opened: " + system_reason());
   std::string text;
+  // Sized at once: growing by doubling would briefly hold the list twice.
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+    const long size = std::ftell(file.get());
+    if (size > 0) text.reserve(static_cast<size_t>(size));
+    std::rewind(file.get());
+  }
   char chunk[65536];
   size_t got;
   while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
