@@ -5,17 +5,7 @@
 #include <string>
 
 #include "crc_forgery.h"
-
-namespace {
-
-std::string hex(const std::array<std::uint8_t, 20> &bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (auto b : bytes) text += {digits[b >> 4], digits[b & 15]};
-  return text;
-}
-
-}  // namespace
+#include "test_lists.h"
 
 TEST(DumpHash, GivesTheListsCrc32AndSha1OfBlocksFedOneByOne) {
   const std::string check = "123456789";
@@ -26,14 +16,14 @@ TEST(DumpHash, GivesTheListsCrc32AndSha1OfBlocksFedOneByOne) {
   const DumpDigest digest = hash.finish();
   EXPECT_EQ(digest.size, 9u);
   EXPECT_EQ(digest.crc32, 0xcbf43926u);  // zlib's check value
-  EXPECT_EQ(hex(digest.sha1), "f7c3bc1d808e04732adf679965ccc34ca7ae3441");
+  EXPECT_EQ(sha1_hex(digest), "f7c3bc1d808e04732adf679965ccc34ca7ae3441");
 }
 
 TEST(DumpHash, AnEmptyDumpHasTheEmptyHashes) {
   const DumpDigest digest = DumpHash().finish();
   EXPECT_EQ(digest.size, 0u);
   EXPECT_EQ(digest.crc32, 0u);
-  EXPECT_EQ(hex(digest.sha1), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  EXPECT_EQ(sha1_hex(digest), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
 }
 
 TEST(CrcForgery, KeepsTheSizeAndCrc32ButNotTheSha1) {

@@ -151,3 +151,14 @@ TEST(VerdictAcrossLists, AGoodEntryInALaterListWinsOverAnEarlierMismatch) {
   output_of([&] { lists = load_known_good_lists(find_list_files({})); });
   EXPECT_EQ(known_good_verdict(lists, f.g), "Verified: Right Dump (b.dat).");
 }
+
+TEST(VerdictOfAHostileList, ShowsNoControlCharactersButKeepsUtf8) {
+  ScratchDir scratch;
+  const Fixture f;
+  write_file("evil\x1b[1m.dat", "game ( name \"\x1b[2J\x07" "Caf\xC3\xA9\x7f\" rom ( size 32768 crc " +
+                                   crc_hex(f.g) + " ) )\n");
+  std::vector<KnownGoodList> lists;
+  EXPECT_EQ(output_of([&] { lists = load_known_good_lists(find_list_files({})); }),
+            "Known-good list: evil?[1m.dat (1 entries).\n");
+  EXPECT_EQ(known_good_verdict(lists, f.g), "Verified: ?[2J?Caf\xC3\xA9? (evil?[1m.dat).");
+}

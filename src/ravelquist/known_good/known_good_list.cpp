@@ -52,3 +52,10 @@ std::optional<std::array<std::uint8_t, 20>> parse_sha1(std::string_view text) {
 }
 
 bool is_bad_dump_status(std::string_view status) { return status == "baddump"; }
+
+std::string shown(std::string_view name) {
+  std::string text(name);
+  for (char &c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return text;
+}

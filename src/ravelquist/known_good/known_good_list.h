@@ -47,3 +47,7 @@ std::optional<std::uint64_t> parse_size(std::string_view text);
 std::optional<std::uint32_t> parse_crc32(std::string_view text);
 std::optional<std::array<std::uint8_t, 20>> parse_sha1(std::string_view text);
 bool is_bad_dump_status(std::string_view status);
+
+// A name from a list or the folder as it may go to the console: control
+// characters, which could steer the terminal, become "?"; UTF-8 stays.
+std::string shown(std::string_view name);

@@ -22,12 +22,14 @@ bool same_file(const std::string &a, const std::string &b) {
   return fs::equivalent(a, b, error);
 }
 
+// The reason may quote the list's own text.
 void print_skipped(const std::string &file, const ListError &error) {
   if (error.line > 0)
-    std::printf("Known-good list: %s skipped, line %d: %s.\n", file.c_str(), error.line,
-                error.reason.c_str());
+    std::printf("Known-good list: %s skipped, line %d: %s.\n", shown(file).c_str(), error.line,
+                shown(error.reason).c_str());
   else
-    std::printf("Known-good list: %s skipped: %s.\n", file.c_str(), error.reason.c_str());
+    std::printf("Known-good list: %s skipped: %s.\n", shown(file).c_str(),
+                shown(error.reason).c_str());
 }
 
 }  // namespace
@@ -58,7 +60,8 @@ std::vector<KnownGoodList> load_known_good_lists(const std::vector<std::string> 
       print_skipped(file, *parsed.error);
       continue;
     }
-    std::printf("Known-good list: %s (%zu entries).\n", file.c_str(), parsed.entries.size());
+    std::printf("Known-good list: %s (%zu entries).\n", shown(file).c_str(),
+                parsed.entries.size());
     std::sort(parsed.entries.begin(), parsed.entries.end(),
               [](const KnownGoodEntry &a, const KnownGoodEntry &b) {
                 return lookup_key(a) < lookup_key(b);

@@ -56,13 +56,13 @@ std::optional<std::string> known_good_verdict(const std::vector<KnownGoodList> &
     return sha1_agrees(*c.entry, dump) && !c.entry->bad_dump;
   });
   if (good != found.end())
-    return "Verified: " + good->entry->game + " (" + good->list->file + ").";
+    return "Verified: " + shown(good->entry->game) + " (" + shown(good->list->file) + ").";
   const auto bad = std::find_if(found.begin(), found.end(),
                                 [&](const Candidate &c) { return sha1_agrees(*c.entry, dump); });
   if (bad != found.end())
-    return "Matches " + bad->entry->game + ", which the list marks as a bad dump.";
+    return "Matches " + shown(bad->entry->game) + ", which the list marks as a bad dump.";
   if (!found.empty())
-    return "CRC32 matches " + found.front().entry->game +
+    return "CRC32 matches " + shown(found.front().entry->game) +
            " but SHA-1 does not: treat this as a bad read.";
   char crc[9];
   std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(dump.crc32));
