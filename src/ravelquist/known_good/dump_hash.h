@@ -11,6 +11,8 @@ struct DumpDigest {
 };
 
 // Hashes a dump as it arrives: fed the same blocks as the image file.
+// Throws std::runtime_error if libgcrypt refuses the hashes (a system that
+// allows only FIPS algorithms may refuse CRC32).
 class DumpHash {
  public:
   DumpHash();
@@ -23,6 +25,6 @@ class DumpHash {
   DumpDigest finish();
 
  private:
-  struct gcry_md_handle *handle_;
+  struct gcry_md_handle *handle_ = nullptr;
   std::uint64_t size_ = 0;
 };

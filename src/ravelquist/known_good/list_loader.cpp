@@ -1,6 +1,7 @@
 #include "ravelquist/known_good/list_loader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
@@ -10,8 +11,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool has_dat_extension(const fs::path &path) {
-  std::string extension = path.extension().string();
+bool has_dat_extension(const std::string &name) {
+  if (name.size() < 4) return false;
+  std::string extension = name.substr(name.size() - 4);
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension == ".dat";
@@ -38,9 +40,16 @@ std::vector<std::string> find_list_files(const std::vector<std::string> &given) 
   std::vector<std::string> files;
   std::error_code error;
   for (fs::directory_iterator it(".", error), end; !error && it != end; it.increment(error)) {
+    const fs::path name = it->path().filename();
     std::error_code type_error;
-    if (has_dat_extension(it->path()) && it->is_regular_file(type_error))
-      files.push_back(it->path().filename().string());
+    if (!has_dat_extension(name.u8string()) || !it->is_regular_file(type_error)) continue;
+    try {
+      files.push_back(name.string());
+    } catch (const fs::filesystem_error &) {
+      // Windows: a name outside the code page, which fopen cannot open.
+      std::printf("Known-good list: %s skipped: its name cannot be opened on this system.\n",
+                  shown(name.u8string()).c_str());
+    }
   }
   std::sort(files.begin(), files.end());
   const size_t found = files.size();
