@@ -1,0 +1,159 @@
+#include "ravelquist/known_good/clrmamepro_list.h"
+
+#include <string>
+
+#include "ravelquist/known_good/clrmamepro_tokens.h"
+
+namespace {
+
+using Token = ClrmameproToken;
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : tokens_(text) {}
+
+  std::vector<KnownGoodEntry> entries() {
+    bool any_game = false;
+    for (Token name = tokens_.next(); name.kind != Token::end; name = tokens_.next()) {
+      if (name.kind != Token::word) fail(name, "a section must start with its name");
+      const int opened_on = expect_open(name);
+      if (name.text == "clrmamepro") {
+        keeping_ = keeps_set(set_name(opened_on));
+      } else if (name.text == "game") {
+        any_game = true;
+        game(opened_on);
+      } else {
+        rest_of_group(opened_on);
+      }
+    }
+    if (!any_game) fail(tokens_.line(), "it holds no games");
+    return std::move(entries_);
+  }
+
+ private:
+  [[noreturn]] static void fail(int line, const std::string &reason) {
+    throw ClrmameproSyntaxError{line, reason};
+  }
+  [[noreturn]] static void fail(const Token &token, const std::string &reason) {
+    fail(token.line, reason);
+  }
+
+  int expect_open(const Token &name) {
+    const Token open = tokens_.next();
+    if (open.kind != Token::open) fail(open, "\"" + name.text + "\" is not followed by \"(\"");
+    return open.line;
+  }
+
+  // The key of the next field, or empty at the group's ")".
+  std::optional<Token> key(int opened_on) {
+    Token token = tokens_.next();
+    if (token.kind == Token::close) return std::nullopt;
+    if (token.kind == Token::end)
+      fail(token, "the list ends inside the group opened on line " + std::to_string(opened_on));
+    if (token.kind != Token::word) fail(token, "a field must start with its name");
+    return token;
+  }
+
+  // A field's value: a word or a string; a group is refused.
+  Token plain_value(const Token &key) {
+    Token value = tokens_.next();
+    if (value.kind != Token::word && value.kind != Token::string)
+      fail(value, "\"" + key.text + "\" has no value");
+    return value;
+  }
+
+  // Skips a value of any kind, nested groups included.
+  void any_value(const Token &key) {
+    Token value = tokens_.next();
+    if (value.kind == Token::open) return rest_of_group(value.line);
+    if (value.kind != Token::word && value.kind != Token::string)
+      fail(value, "\"" + key.text + "\" has no value");
+  }
+
+  void rest_of_group(int opened_on) {
+    while (auto field = key(opened_on)) any_value(*field);
+  }
+
+  std::string set_name(int opened_on) {
+    std::string name;
+    while (auto field = key(opened_on)) {
+      if (field->text == "name")
+        name = plain_value(*field).text;
+      else
+        any_value(*field);
+    }
+    return name;
+  }
+
+  void game(int opened_on) {
+    std::optional<std::string> name;
+    std::vector<KnownGoodEntry> roms;
+    while (auto field = key(opened_on)) {
+      if (field->text == "name") {
+        name = plain_value(*field).text;
+      } else if (field->text == "rom") {
+        const int rom_opened_on = expect_open(*field);
+        if (auto entry = rom(rom_opened_on)) roms.push_back(std::move(*entry));
+      } else {
+        any_value(*field);
+      }
+    }
+    if (!name) fail(opened_on, "the game opened here has no name");
+    if (!keeping_) return;
+    for (auto &entry : roms) {
+      entry.game = *name;
+      entries_.push_back(std::move(entry));
+    }
+  }
+
+  // A rom without a size or a CRC32 cannot be matched, so it is left out.
+  std::optional<KnownGoodEntry> rom(int opened_on) {
+    KnownGoodEntry entry;
+    bool has_size = false;
+    bool has_crc = false;
+    while (auto field = key(opened_on)) {
+      const std::string &what = field->text;
+      if (what == "size" || what == "crc" || what == "sha1" || what == "flags" ||
+          what == "status") {
+        const Token value = plain_value(*field);
+        if (what == "size") {
+          const auto size = parse_size(value.text);
+          if (!size) fail(value, "the size \"" + value.text + "\" is not a whole number");
+          entry.size = *size;
+          has_size = true;
+        } else if (what == "crc") {
+          const auto crc = parse_crc32(value.text);
+          if (!crc) fail(value, "the crc \"" + value.text + "\" is not 8 hex digits");
+          entry.crc32 = *crc;
+          has_crc = true;
+        } else if (what == "sha1") {
+          entry.sha1 = parse_sha1(value.text);
+          if (!entry.sha1) fail(value, "the sha1 \"" + value.text + "\" is not 40 hex digits");
+        } else if (is_bad_dump_status(value.text)) {
+          entry.bad_dump = true;
+        }
+      } else {
+        any_value(*field);
+      }
+    }
+    if (!has_size || !has_crc) return std::nullopt;
+    return entry;
+  }
+
+  ClrmameproTokens tokens_;
+  bool keeping_ = true;  // until a section names a set
+  std::vector<KnownGoodEntry> entries_;
+};
+
+}  // namespace
+
+ParsedList parse_clrmamepro_list(std::string_view text) {
+  ParsedList list;
+  try {
+    list.entries = Parser(text).entries();
+  } catch (const ClrmameproSyntaxError &error) {
+    list.entries.clear();
+    list.error = ListError{error.line, error.reason};
+  }
+  return list;
+}

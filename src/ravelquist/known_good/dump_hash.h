@@ -1,0 +1,30 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// What the lists know a dump by.
+struct DumpDigest {
+  std::uint64_t size = 0;
+  std::uint32_t crc32 = 0;  // zlib's CRC-32, as the lists give it
+  std::array<std::uint8_t, 20> sha1{};
+};
+
+// Hashes a dump as it arrives: fed the same blocks as the image file.
+// Throws std::runtime_error if libgcrypt refuses the hashes (a system that
+// allows only FIPS algorithms may refuse CRC32).
+class DumpHash {
+ public:
+  DumpHash();
+  ~DumpHash();
+  DumpHash(const DumpHash &) = delete;
+  DumpHash &operator=(const DumpHash &) = delete;
+
+  void add(const unsigned char *block, std::size_t count);
+  // Ends the hashing; nothing may be added after it.
+  DumpDigest finish();
+
+ private:
+  struct gcry_md_handle *handle_ = nullptr;
+  std::uint64_t size_ = 0;
+};

@@ -1,0 +1,61 @@
+#include "ravelquist/known_good/known_good_list.h"
+
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Exactly 2 * N hex digits, read as N bytes in order.
+template <size_t N>
+std::optional<std::array<std::uint8_t, N>> parse_hex_bytes(std::string_view text) {
+  if (text.size() != 2 * N) return std::nullopt;
+  std::array<std::uint8_t, N> bytes{};
+  for (size_t i = 0; i < N; ++i) {
+    const int high = hex_digit(text[2 * i]);
+    const int low = hex_digit(text[2 * i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+bool keeps_set(std::string_view set_name) {
+  return set_name.empty() || (set_name.find("Game Boy") != std::string_view::npos &&
+                              set_name.find("Advance") == std::string_view::npos);
+}
+
+std::optional<std::uint64_t> parse_size(std::string_view text) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
+std::optional<std::uint32_t> parse_crc32(std::string_view text) {
+  const auto bytes = parse_hex_bytes<4>(text);
+  if (!bytes) return std::nullopt;
+  return std::uint32_t{(*bytes)[0]} << 24 | std::uint32_t{(*bytes)[1]} << 16 |
+         std::uint32_t{(*bytes)[2]} << 8 | std::uint32_t{(*bytes)[3]};
+}
+
+std::optional<std::array<std::uint8_t, 20>> parse_sha1(std::string_view text) {
+  return parse_hex_bytes<20>(text);
+}
+
+bool is_bad_dump_status(std::string_view status) { return status == "baddump"; }
+
+std::string shown(std::string_view name) {
+  std::string text(name);
+  for (char &c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return text;
+}

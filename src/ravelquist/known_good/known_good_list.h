@@ -1,0 +1,53 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// One ROM of a known-good list, as the lists describe it.
+struct KnownGoodEntry {
+  std::string game;
+  std::uint64_t size = 0;
+  std::uint32_t crc32 = 0;
+  std::optional<std::array<std::uint8_t, 20>> sha1;
+  bool bad_dump = false;
+};
+
+// Where and why a list could not be used; line 0 when no line is to blame.
+struct ListError {
+  int line = 0;
+  std::string reason;
+};
+
+// What a parser makes of a whole list: its entries or the first fault.
+struct ParsedList {
+  std::vector<KnownGoodEntry> entries;
+  std::optional<ListError> error;
+};
+
+// Entries are found by size and CRC32.
+using LookupKey = std::pair<std::uint64_t, std::uint32_t>;
+inline LookupKey lookup_key(const KnownGoodEntry &entry) { return {entry.size, entry.crc32}; }
+
+// A list that loaded, named as the user knows it.
+struct KnownGoodList {
+  std::string file;
+  std::vector<KnownGoodEntry> entries;  // ordered by size, then CRC32
+};
+
+// Lists may carry other systems' sets beside the Game Boy and Game Boy Color
+// ones; a list that names no set is kept whole.
+bool keeps_set(std::string_view set_name);
+
+// The field values both list formats share; empty when malformed.
+std::optional<std::uint64_t> parse_size(std::string_view text);
+std::optional<std::uint32_t> parse_crc32(std::string_view text);
+std::optional<std::array<std::uint8_t, 20>> parse_sha1(std::string_view text);
+bool is_bad_dump_status(std::string_view status);
+
+// A name from a list or the folder as it may go to the console: control
+// characters, which could steer the terminal, become "?"; UTF-8 stays.
+std::string shown(std::string_view name);

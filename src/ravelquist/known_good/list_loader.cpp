@@ -1,0 +1,82 @@
+#include "ravelquist/known_good/list_loader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "ravelquist/known_good/list_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool has_dat_extension(const std::string &name) {
+  if (name.size() < 4) return false;
+  std::string extension = name.substr(name.size() - 4);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".dat";
+}
+
+bool same_file(const std::string &a, const std::string &b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error);
+}
+
+// The reason may quote the list's own text.
+void print_skipped(const std::string &file, const ListError &error) {
+  if (error.line > 0)
+    std::printf("Known-good list: %s skipped, line %d: %s.\n", shown(file).c_str(), error.line,
+                shown(error.reason).c_str());
+  else
+    std::printf("Known-good list: %s skipped: %s.\n", shown(file).c_str(),
+                shown(error.reason).c_str());
+}
+
+}  // namespace
+
+std::vector<std::string> find_list_files(const std::vector<std::string> &given) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (fs::directory_iterator it(".", error), end; !error && it != end; it.increment(error)) {
+    const fs::path name = it->path().filename();
+    std::error_code type_error;
+    if (!has_dat_extension(name.u8string()) || !it->is_regular_file(type_error)) continue;
+    try {
+      files.push_back(name.string());
+    } catch (const fs::filesystem_error &) {
+      // Windows: a name outside the code page, which fopen cannot open.
+      std::printf("Known-good list: %s skipped: its name cannot be opened on this system.\n",
+                  shown(name.u8string()).c_str());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  const size_t found = files.size();
+  for (const std::string &path : given) {
+    const auto first = files.begin();
+    if (std::none_of(first, first + found, [&](const std::string &f) { return same_file(f, path); }))
+      files.push_back(path);
+  }
+  return files;
+}
+
+std::vector<KnownGoodList> load_known_good_lists(const std::vector<std::string> &files) {
+  std::vector<KnownGoodList> lists;
+  for (const std::string &file : files) {
+    ParsedList parsed = read_list_file(file);
+    if (parsed.error) {
+      print_skipped(file, *parsed.error);
+      continue;
+    }
+    std::printf("Known-good list: %s (%zu entries).\n", shown(file).c_str(),
+                parsed.entries.size());
+    std::sort(parsed.entries.begin(), parsed.entries.end(),
+              [](const KnownGoodEntry &a, const KnownGoodEntry &b) {
+                return lookup_key(a) < lookup_key(b);
+              });
+    lists.push_back(KnownGoodList{file, std::move(parsed.entries)});
+  }
+  std::fflush(stdout);
+  return lists;
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "ravelquist/known_good/known_good_list.h"
+
+// Every *.dat in the working folder, sorted, then each of `given` that is
+// not one of those.
+std::vector<std::string> find_list_files(const std::vector<std::string> &given);
+
+// Loads each file, printing "Known-good list: <file> (<N> entries)." for a
+// list that loads and one line with the line and the reason for one that
+// does not, which is then left out.
+std::vector<KnownGoodList> load_known_good_lists(const std::vector<std::string> &files);

@@ -1,0 +1,100 @@
+#include "ravelquist/known_good/logiqx_list.h"
+
+#include <algorithm>
+#include <cctype>
+#include <pugixml.hpp>
+
+namespace {
+
+struct XmlFault {
+  std::ptrdiff_t offset;
+  std::string reason;
+};
+
+class Reader {
+ public:
+  std::vector<KnownGoodEntry> entries(const pugi::xml_node datafile) {
+    if (!keeps_set(datafile.child("header").child_value("name"))) {
+      // Still read through, so that a broken list of another set says so.
+      keeping_ = false;
+    }
+    bool any_game = false;
+    for (const pugi::xml_node game : datafile.children("game")) {
+      any_game = true;
+      const pugi::xml_attribute name = game.attribute("name");
+      if (!name) throw XmlFault{game.offset_debug(), "a game has no name"};
+      for (const pugi::xml_node rom : game.children("rom")) add_rom(name.value(), rom);
+    }
+    if (!any_game) throw XmlFault{-1, "it holds no games"};
+    return std::move(entries_);
+  }
+
+ private:
+  // A rom without a size or a CRC32 cannot be matched, so it is left out.
+  void add_rom(const char *game, const pugi::xml_node rom) {
+    const pugi::xml_attribute size_text = rom.attribute("size");
+    const pugi::xml_attribute crc_text = rom.attribute("crc");
+    if (!size_text || !crc_text) return;
+    KnownGoodEntry entry;
+    const auto size = parse_size(size_text.value());
+    if (!size) fault(rom, "the size \"" + std::string(size_text.value()) + "\" is not a whole number");
+    const auto crc = parse_crc32(crc_text.value());
+    if (!crc) fault(rom, "the crc \"" + std::string(crc_text.value()) + "\" is not 8 hex digits");
+    if (const pugi::xml_attribute sha1 = rom.attribute("sha1")) {
+      entry.sha1 = parse_sha1(sha1.value());
+      if (!entry.sha1) fault(rom, "the sha1 \"" + std::string(sha1.value()) + "\" is not 40 hex digits");
+    }
+    if (!keeping_) return;
+    entry.game = game;
+    entry.size = *size;
+    entry.crc32 = *crc;
+    entry.bad_dump = is_bad_dump_status(rom.attribute("status").value());
+    entries_.push_back(std::move(entry));
+  }
+
+  [[noreturn]] static void fault(const pugi::xml_node node, const std::string &reason) {
+    throw XmlFault{node.offset_debug(), reason};
+  }
+
+  bool keeping_ = true;
+  std::vector<KnownGoodEntry> entries_;
+};
+
+// Parsing in place shifts decoded text about, so the lines are taken first.
+std::vector<std::uint32_t> newline_offsets(const std::string &text) {
+  std::vector<std::uint32_t> offsets;
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+    offsets.push_back(static_cast<std::uint32_t>(at));
+  return offsets;
+}
+
+// The line of an offset; the last line for a fault of the whole list.
+int line_at(const std::vector<std::uint32_t> &newlines, std::ptrdiff_t offset) {
+  if (offset < 0) return static_cast<int>(newlines.size()) + 1;
+  return static_cast<int>(std::lower_bound(newlines.begin(), newlines.end(), offset) -
+                          newlines.begin()) + 1;
+}
+
+}  // namespace
+
+ParsedList parse_logiqx_list(std::string text) {
+  ParsedList list;
+  const std::vector<std::uint32_t> newlines = newline_offsets(text);
+  pugi::xml_document document;
+  const pugi::xml_parse_result parsed = document.load_buffer_inplace(
+      text.data(), text.size(), pugi::parse_default | pugi::parse_embed_pcdata, pugi::encoding_utf8);
+  try {
+    if (!parsed) {
+      std::string why = parsed.description();
+      why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+      throw XmlFault{parsed.offset, "the XML is malformed (" + why + ")"};
+    }
+    const pugi::xml_node datafile = document.child("datafile");
+    if (!datafile) throw XmlFault{-1, "it is XML but not a <datafile> list"};
+    list.entries = Reader().entries(datafile);
+  } catch (const XmlFault &fault) {
+    list.entries.clear();
+    list.error = ListError{line_at(newlines, fault.offset), fault.reason};
+  }
+  return list;
+}

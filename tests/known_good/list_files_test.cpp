@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ravelquist/known_good/list_loader.h"
+#include "scratch.h"
+
+namespace {
+
+const std::string ROM = " rom ( name \"t.gb\" size 32768 crc 46df91ad )";
+
+std::string load(const std::vector<std::string> &files) {
+  return output_of([&] { load_known_good_lists(files); });
+}
+
+}  // namespace
+
+TEST(ListFiles, FindsEveryDatInTheWorkingFolderSortedThenTheGivenOnes) {
+  ScratchDir scratch;
+  for (const char *name : {"b.dat", "A.DAT", "c.dat.txt", "notes.txt"}) write_file(name, "");
+  std::filesystem::create_directory("folder.dat");
+  std::filesystem::create_directory("elsewhere");
+  write_file("elsewhere/x.dat", "");
+  EXPECT_EQ(find_list_files({"elsewhere/x.dat", "./b.dat", "missing.dat"}),
+            (std::vector<std::string>{"A.DAT", "b.dat", "elsewhere/x.dat", "missing.dat"}));
+}
+
+TEST(ListFiles, AListThatCannotBeUsedGetsOneLineAndTheNextOneStillLoads) {
+  ScratchDir scratch;
+  struct Bad {
+    const char *file, *text, *line;
+  };
+  const Bad bad[] = {
+      {"zero.dat", "", "Known-good list: zero.dat skipped, line 1: the file is empty."},
+      {"blank.dat", "\n \n\t\n", "Known-good list: blank.dat skipped, line 1: the file is empty."},
+      {"no_games.dat", "clrmamepro (\n\tname \"Nintendo - Game Boy\"\n)\n",
+       "Known-good list: no_games.dat skipped, line 4: it holds no games."},
+      {"truncated.dat", "game (\n\tname \"Tetris\"\n\trom ( name \"t.gb\" size 32768",
+       "Known-good list: truncated.dat skipped, line 3: the list ends inside the group opened on "
+       "line 3."},
+      {"unclosed.dat", "game (\n\tname \"Tetris\n\trom ( size 1 crc 00000000 )\n)\n",
+       "Known-good list: unclosed.dat skipped, line 2: a quoted string is not closed on its line."},
+      {"bad_size.dat", "game (\n\tname \"Tetris\"\n\trom ( size 32k crc 46df91ad )\n)\n",
+       "Known-good list: bad_size.dat skipped, line 3: the size \"32k\" is not a whole number."},
+      {"bad_crc.dat", "game ( name \"Tetris\"\n rom ( size 1 crc 46df91a ) )\n",
+       "Known-good list: bad_crc.dat skipped, line 2: the crc \"46df91a\" is not 8 hex digits."},
+      {"bad_escape.dat", "game ( name \"C:\\games\" )\n",
+       "Known-good list: bad_escape.dat skipped, line 1: a quoted string holds an unknown \\ "
+       "escape."},
+      {"stray.dat", "game ( name \"A\" )\n)\n",
+       "Known-good list: stray.dat skipped, line 2: a section must start with its name."},
+      {"truncated.xml.dat", "<?xml version=\"1.0\"?>\n<datafile>\n<game name=\"A\">\n<rom size=\"1\"",
+       "Known-good list: truncated.xml.dat skipped, line 4: the XML is malformed (error parsing element "
+       "attribute)."},
+      {"bad_size.xml.dat",
+       "<datafile>\n<game name=\"A\">\n<rom size=\"-1\" crc=\"00000000\"/>\n</game>\n</datafile>\n",
+       "Known-good list: bad_size.xml.dat skipped, line 3: the size \"-1\" is not a whole number."},
+      {"other.xml.dat", "<?xml version=\"1.0\"?>\n<html></html>\n",
+       "Known-good list: other.xml.dat skipped, line 3: it is XML but not a <datafile> list."},
+  };
+  std::vector<std::string> files;
+  std::string expected;
+  for (const Bad &b : bad) {
+    write_file(b.file, b.text);
+    files.push_back(b.file);
+    expected += std::string(b.line) + "\n";
+    files.push_back("good.dat");
+    expected += "Known-good list: good.dat (1 entries).\n";
+  }
+  write_file("good.dat", "game ( name \"Tetris\"" + ROM + " )\n");
+  files.push_back("missing.dat");
+  expected += "Known-good list: missing.dat skipped: cannot be opened: No such file or directory.\n";
+  EXPECT_EQ(load(files), expected);
+}
+
+TEST(ListFiles, KeepsTheGameBoySetsOfAListAndAListThatNamesNoSetWhole) {
+  ScratchDir scratch;
+  const std::string game = "game ( name \"A\"" + ROM + " )\n";
+  write_file("sections.dat",
+             "clrmamepro ( name \"Nintendo - Game Boy Advance\" )\n" + game + game +
+                 "clrmamepro ( name \"Nintendo - Game Boy\" )\n" + game +
+                 "clrmamepro ( name \"Sega - Game Gear\" )\n" + game +
+                 "clrmamepro ( name \"Nintendo - Game Boy Color\" )\n" + game + game);
+  write_file("unnamed.dat", game + game);
+  const std::string xml_game = "<game name=\"A\"><rom size=\"1\" crc=\"00000000\"/></game>";
+  write_file("unnamed.xml", "<datafile>" + xml_game + xml_game + "</datafile>");
+  write_file("gbc.xml", "<datafile><header><name>Nintendo - Game Boy Color</name></header>" +
+                            xml_game + "</datafile>");
+  EXPECT_EQ(load({"sections.dat", "unnamed.dat", "unnamed.xml", "gbc.xml"}),
+            "Known-good list: sections.dat (3 entries).\n"
+            "Known-good list: unnamed.dat (2 entries).\n"
+            "Known-good list: unnamed.xml (2 entries).\n"
+            "Known-good list: gbc.xml (1 entries).\n");
+}

@@ -1,0 +1,21 @@
+# Runs the Windows build's known_good_check under Wine in a light prefix of
+# its own (beside the shared one) and a scratch folder, then removes both.
+# -DEXE, -DWINE, -DWINESERVER, -DSHARED_PREFIX and -DSCRATCH.
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH}/prefix/dosdevices ${SCRATCH}/work)
+foreach(file system.reg user.reg userdef.reg .update-timestamp)
+  file(COPY ${SHARED_PREFIX}/${file} DESTINATION ${SCRATCH}/prefix)
+endforeach()
+file(CREATE_LINK ${SHARED_PREFIX}/drive_c ${SCRATCH}/prefix/drive_c SYMBOLIC)
+file(CREATE_LINK ../drive_c ${SCRATCH}/prefix/dosdevices/c: SYMBOLIC)
+file(CREATE_LINK / ${SCRATCH}/prefix/dosdevices/z: SYMBOLIC)
+
+set(wine_env WINEPREFIX=${SCRATCH}/prefix WINEDEBUG=-all DISPLAY=)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${WINE} ${EXE}
+                WORKING_DIRECTORY ${SCRATCH}/work RESULT_VARIABLE status)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${WINESERVER} -k)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${WINESERVER} -w)
+file(REMOVE_RECURSE ${SCRATCH})
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "known_good_check.exe under Wine ended with ${status}")
+endif()
