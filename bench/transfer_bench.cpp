@@ -3,7 +3,7 @@
 // - a 128 KiB ROM dump at the real line rate: wall time over wire time, the
 //   program's CPU share and its peak memory;
 // - an 8 KiB save upload: time per 64-byte answer over the least the pauses
-//   allow (64 x 1 ms + 20 ms).
+//   allow (64 x 1 ms + 20 ms), on a bare pty and with FTDI-like USB delivery.
 // Figures go to standard output; nothing here passes or fails on speed.
 #include <gtest/gtest.h>
 
@@ -94,6 +94,28 @@ class TransferBench : public testing::Test {
 
   const char *lane() const { return lane_name(lane_); }
 
+  // An 8 KiB save upload with the reader on `reader_options`; `line` follows
+  // the lane's name in the figures.
+  void time_upload(const std::vector<std::string> &reader_options, const char *line) {
+    constexpr int kAnswers = 8192 / 64;
+    write_file(work() / "RAVELQUIST DEMO.sav", std::string(8192, '\x5A'));
+    start(reader_options);
+    ASSERT_TRUE(program_->send_line("3"));
+    ASSERT_TRUE(program_->expect("any other key to abort.\n>"));
+    ASSERT_TRUE(program_->send_line("y"));
+    double wall = time_transfer("Writing to RAM from RAVELQUIST DEMO.sav... ");
+    double cpu = cpu_seconds(program_->pid()) - cpu_at_start_;
+    leave();
+    ASSERT_TRUE(reader_->stop());
+    ASSERT_EQ(read_file(scratch_ / "cartridge.sav"), std::string(8192, '\x5A'));
+
+    double answer_ms = (wall - 0.5) * 1000 / kAnswers;  // less the pause after the command
+    std::printf("upload %s%s: %d answers in %.2f s, %.2f ms an answer, ratio %.4f to the "
+                "%.0f ms least; CPU %.2f %% of the upload\n",
+                lane(), line, kAnswers, wall, answer_ms, answer_ms / kLeastAnswerMs,
+                kLeastAnswerMs, 100 * cpu / wall);
+  }
+
   Lane lane_;
   fs::path scratch_;
   Target target_;
@@ -118,24 +140,9 @@ TEST_F(TransferBench, RomDumpAtTheLineRate) {
               100 * cpu / wall, rss / 1024.0);
 }
 
-TEST_F(TransferBench, SaveUploadPacedByTheReader) {
-  constexpr int kAnswers = 8192 / 64;
-  write_file(work() / "RAVELQUIST DEMO.sav", std::string(8192, '\x5A'));
-  start({});
-  ASSERT_TRUE(program_->send_line("3"));
-  ASSERT_TRUE(program_->expect("any other key to abort.\n>"));
-  ASSERT_TRUE(program_->send_line("y"));
-  double wall = time_transfer("Writing to RAM from RAVELQUIST DEMO.sav... ");
-  double cpu = cpu_seconds(program_->pid()) - cpu_at_start_;
-  leave();
-  ASSERT_TRUE(reader_->stop());
-  ASSERT_EQ(read_file(scratch_ / "cartridge.sav"), std::string(8192, '\x5A'));
+TEST_F(TransferBench, SaveUploadPacedByTheReader) { time_upload({}, ""); }
 
-  double answer_ms = (wall - 0.5) * 1000 / kAnswers;  // less the pause after the command
-  std::printf("upload %s: %d answers in %.2f s, %.2f ms an answer, ratio %.4f to the %.0f ms "
-              "least; CPU %.2f %% of the upload\n",
-              lane(), kAnswers, wall, answer_ms, answer_ms / kLeastAnswerMs, kLeastAnswerMs,
-              100 * cpu / wall);
-}
+// A lone request byte waits out the adapter's 16 ms latency timer.
+TEST_F(TransferBench, SaveUploadOverFtdiLikeDelivery) { time_upload({"--usb", "ftdi"}, " over ftdi"); }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "simulator/usb_delivery.h"
+
 namespace sim {
 
 // How the reader answers, faults included.
@@ -20,6 +22,12 @@ struct Behaviour {
   std::string request = "R";
   bool end_first = false;
   bool end_split = false;
+  std::optional<UsbDelivery> usb;
+  std::chrono::milliseconds request_delay{0};
+  std::optional<std::size_t> hang_up_after_bytes;   // of a dump stream
+  std::optional<std::size_t> hang_up_after_blocks;  // answered in an upload
+  bool hang_up_after_header = false;
+  bool flood = false;
 };
 
 }  // namespace sim

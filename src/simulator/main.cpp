@@ -10,14 +10,16 @@
 int main(int argc, char **argv) {
   try {
     auto options = sim::parse_command_line(argc, argv);
-    if (auto *demo = std::get_if<sim::DemoOptions>(&options)) {
+    if (std::holds_alternative<sim::HelpRequest>(options)) {
+      std::fputs(sim::help_text().c_str(), stdout);
+    } else if (auto *demo = std::get_if<sim::DemoOptions>(&options)) {
       sim::replace_file(demo->out, sim::make_demo_image(demo->settings));
     } else {
       sim::serve(std::get<sim::ServeOptions>(options));
     }
     return 0;
   } catch (const sim::UsageError &error) {
-    std::fprintf(stderr, "reader_sim: %s\n%s", error.what(), sim::kUsage);
+    std::fprintf(stderr, "reader_sim: %s\n%s", error.what(), sim::help_text().c_str());
     return 2;
   } catch (const std::exception &error) {
     std::fprintf(stderr, "reader_sim: %s\n", error.what());

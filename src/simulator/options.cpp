@@ -1,19 +1,12 @@
 #include "simulator/options.h"
 
 #include <charconv>
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <vector>
 
 namespace sim {
-
-const char kUsage[] =
-    "usage: reader_sim --rom ROM.gb [--sav SAVE.sav] [--link PATH] [--log FILE] [--paced]\n"
-    "                  [--title TEXT] [--silent] [--header-delay MS] [--header-split]\n"
-    "                  [--stall-after BYTES --stall-ms MS] [--truncate BYTES] [--corrupt OFFSET]\n"
-    "                  [--request TEXT] [--end-first] [--end-split]\n"
-    "       reader_sim --make-demo OUT.gb [--demo-title TEXT] [--demo-type N]\n"
-    "                  [--demo-rom-code N] [--demo-ram-code N]\n";
 
 namespace {
 
@@ -21,7 +14,9 @@ constexpr unsigned long long kLargestCode = 255;
 constexpr unsigned long long kAnyCount = std::numeric_limits<std::size_t>::max();
 constexpr unsigned long long kLongestWait = 24ULL * 60 * 60 * 1000;
 
-enum class Mode { serve, demo };
+constexpr unsigned long long kLargestPacket = 4096;
+
+enum class Mode { serve, demo, help };
 
 struct Draft {
   ServeOptions serve;
@@ -29,6 +24,9 @@ struct Draft {
   std::optional<Mode> mode;
   bool have_rom = false;
   std::optional<std::chrono::milliseconds> stall;
+  std::optional<UsbDelivery> usb_preset;
+  std::optional<std::size_t> usb_packets;
+  std::optional<std::chrono::milliseconds> usb_latency;
 };
 
 unsigned long long number(const std::string &option, const std::string &text,
@@ -46,7 +44,8 @@ unsigned long long number(const std::string &option, const std::string &text,
 struct Rule {
   const char *name;
   Mode mode;
-  bool takes_value;
+  const char *value;  // its name in the help, or null for a switch
+  const char *help;
   std::function<void(Draft &, const std::string &)> apply;
 };
 
@@ -60,55 +59,100 @@ int code(const char *option, const std::string &text, unsigned long long largest
 
 const std::vector<Rule> &rules() {
   static const std::vector<Rule> table = {
-      {"--rom", Mode::serve, true,
+      {"--help", Mode::help, nullptr, "print this help", [](Draft &, const std::string &) {}},
+      {"--rom", Mode::serve, "ROM.gb", "the cartridge's ROM image (required)",
        [](Draft &d, const std::string &v) {
          d.serve.rom = v;
          d.have_rom = true;
        }},
-      {"--sav", Mode::serve, true, [](Draft &d, const std::string &v) { d.serve.sav = v; }},
-      {"--link", Mode::serve, true, [](Draft &d, const std::string &v) { d.serve.link = v; }},
-      {"--log", Mode::serve, true, [](Draft &d, const std::string &v) { d.serve.log = v; }},
-      {"--title", Mode::serve, true, [](Draft &d, const std::string &v) { d.serve.title = v; }},
-      {"--paced", Mode::serve, false,
+      {"--sav", Mode::serve, "SAVE.sav", "the cartridge's save RAM, kept there after an upload",
+       [](Draft &d, const std::string &v) { d.serve.sav = v; }},
+      {"--link", Mode::serve, "PATH", "a symlink to the pty, for as long as it serves",
+       [](Draft &d, const std::string &v) { d.serve.link = v; }},
+      {"--log", Mode::serve, "FILE", "append one line per event (commands, ends, faults)",
+       [](Draft &d, const std::string &v) { d.serve.log = v; }},
+      {"--title", Mode::serve, "TEXT", "the title in the header reply instead of the ROM's",
+       [](Draft &d, const std::string &v) { d.serve.title = v; }},
+      {"--paced", Mode::serve, nullptr, "send dumps at the line rate, not as fast as the pty takes",
        [](Draft &d, const std::string &) { d.serve.behaviour.paced = true; }},
-      {"--silent", Mode::serve, false,
+      {"--silent", Mode::serve, nullptr, "log commands but never answer",
        [](Draft &d, const std::string &) { d.serve.behaviour.silent = true; }},
-      {"--header-delay", Mode::serve, true,
+      {"--header-delay", Mode::serve, "MS", "hold the header reply back MS ms",
        [](Draft &d, const std::string &v) {
          d.serve.behaviour.header_delay = wait("--header-delay", v);
        }},
-      {"--header-split", Mode::serve, false,
+      {"--header-split", Mode::serve, nullptr,
+       "send the header reply in three pieces 150 ms apart, cut inside CR LF",
        [](Draft &d, const std::string &) { d.serve.behaviour.header_split = true; }},
-      {"--stall-after", Mode::serve, true,
+      {"--stall-after", Mode::serve, "BYTES", "go quiet after BYTES of a dump (with --stall-ms)",
        [](Draft &d, const std::string &v) {
          d.serve.behaviour.stall_after = number("--stall-after", v, kAnyCount);
        }},
-      {"--stall-ms", Mode::serve, true,
+      {"--stall-ms", Mode::serve, "MS", "how long the quiet of --stall-after lasts",
        [](Draft &d, const std::string &v) { d.stall = wait("--stall-ms", v); }},
-      {"--truncate", Mode::serve, true,
+      {"--truncate", Mode::serve, "BYTES", "send at most BYTES of a dump",
        [](Draft &d, const std::string &v) {
          d.serve.behaviour.truncate = number("--truncate", v, kAnyCount);
        }},
-      {"--corrupt", Mode::serve, true,
+      {"--corrupt", Mode::serve, "OFFSET", "send the ROM byte at OFFSET inverted",
        [](Draft &d, const std::string &v) {
          d.serve.behaviour.corrupt = number("--corrupt", v, kAnyCount);
        }},
-      {"--request", Mode::serve, true,
+      {"--request", Mode::serve, "TEXT", "ask for each upload block with TEXT (default \"R\")",
        [](Draft &d, const std::string &v) { d.serve.behaviour.request = v; }},
-      {"--end-first", Mode::serve, false,
+      {"--request-delay", Mode::serve, "MS",
+       "wait MS ms before each upload request, and before the END after the last block",
+       [](Draft &d, const std::string &v) {
+         d.serve.behaviour.request_delay = wait("--request-delay", v);
+       }},
+      {"--end-first", Mode::serve, nullptr, "refuse every upload with an END at once",
        [](Draft &d, const std::string &) { d.serve.behaviour.end_first = true; }},
-      {"--end-split", Mode::serve, false,
+      {"--end-split", Mode::serve, nullptr,
+       "end an upload with \"EN\" and, 30 ms later, \"D\"; log bytes that still come as "
+       "\"after end N\"",
        [](Draft &d, const std::string &) { d.serve.behaviour.end_split = true; }},
-      {"--make-demo", Mode::demo, true, [](Draft &d, const std::string &v) { d.demo.out = v; }},
-      {"--demo-title", Mode::demo, true,
+      {"--usb", Mode::serve, "ADAPTER",
+       "deliver in the packets of a USB adapter: ftdi (62 B, 16 ms), ch340 (32 B, 1 ms) or "
+       "cdc (64 B, 1 ms)",
+       [](Draft &d, const std::string &v) {
+         d.usb_preset = usb_preset(v);
+         if (!d.usb_preset) throw UsageError("--usb knows ftdi, ch340 and cdc, not \"" + v + "\"");
+       }},
+      {"--usb-packets", Mode::serve, "N", "at most N bytes a USB packet (with --usb-latency)",
+       [](Draft &d, const std::string &v) {
+         d.usb_packets = number("--usb-packets", v, kLargestPacket);
+         if (*d.usb_packets == 0) throw UsageError("--usb-packets takes at least 1");
+       }},
+      {"--usb-latency", Mode::serve, "MS",
+       "a packet that is not full leaves MS ms after its first byte",
+       [](Draft &d, const std::string &v) { d.usb_latency = wait("--usb-latency", v); }},
+      {"--hang-up-after-bytes", Mode::serve, "N",
+       "unplug after N bytes of a dump (all of a shorter one), once the program has read them",
+       [](Draft &d, const std::string &v) {
+         d.serve.behaviour.hang_up_after_bytes = number("--hang-up-after-bytes", v, kAnyCount);
+       }},
+      {"--hang-up-after-blocks", Mode::serve, "N",
+       "unplug after N answered upload blocks (0: right after WRITERAM)",
+       [](Draft &d, const std::string &v) {
+         d.serve.behaviour.hang_up_after_blocks = number("--hang-up-after-blocks", v, kAnyCount);
+       }},
+      {"--hang-up-after-header", Mode::serve, nullptr,
+       "unplug after the header reply, once the program has read it",
+       [](Draft &d, const std::string &) { d.serve.behaviour.hang_up_after_header = true; }},
+      {"--flood", Mode::serve, nullptr,
+       "send bytes at the line rate from the start, without end, and answer nothing",
+       [](Draft &d, const std::string &) { d.serve.behaviour.flood = true; }},
+      {"--make-demo", Mode::demo, "OUT.gb", "write a demo ROM instead of serving",
+       [](Draft &d, const std::string &v) { d.demo.out = v; }},
+      {"--demo-title", Mode::demo, "TEXT", "the demo ROM's title",
        [](Draft &d, const std::string &v) { d.demo.settings.title = v; }},
-      {"--demo-type", Mode::demo, true,
+      {"--demo-type", Mode::demo, "N", "the demo ROM's cartridge type code",
        [](Draft &d, const std::string &v) { d.demo.settings.type = code("--demo-type", v); }},
-      {"--demo-rom-code", Mode::demo, true,
+      {"--demo-rom-code", Mode::demo, "N", "the demo ROM's ROM size code, which sets its size",
        [](Draft &d, const std::string &v) {
          d.demo.settings.rom_code = code("--demo-rom-code", v, kLargestRomCode);
        }},
-      {"--demo-ram-code", Mode::demo, true,
+      {"--demo-ram-code", Mode::demo, "N", "the demo ROM's RAM size code",
        [](Draft &d, const std::string &v) {
          d.demo.settings.ram_code = code("--demo-ram-code", v);
        }},
@@ -136,6 +180,15 @@ ServeOptions finish_serve(Draft &draft) {
   if (behaviour.end_first && behaviour.end_split) {
     throw UsageError("--end-first and --end-split exclude each other");
   }
+  if (!draft.usb_preset && draft.usb_packets.has_value() != draft.usb_latency.has_value()) {
+    throw UsageError("--usb-packets and --usb-latency go together, unless --usb is given");
+  }
+  if (draft.usb_preset || draft.usb_packets) {
+    UsbDelivery usb = draft.usb_preset.value_or(UsbDelivery{});
+    if (draft.usb_packets) usb.packet_size = *draft.usb_packets;
+    if (draft.usb_latency) usb.latency = *draft.usb_latency;
+    behaviour.usb = usb;
+  }
   return draft.serve;
 }
 
@@ -149,17 +202,32 @@ DemoOptions finish_demo(const Draft &draft) {
 
 }  // namespace
 
-std::variant<ServeOptions, DemoOptions> parse_command_line(int argc, const char *const *argv) {
+std::string help_text() {
+  std::string text =
+      "usage: reader_sim --rom ROM.gb [options]   plays the cartridge reader on a new pty\n"
+      "       reader_sim --make-demo OUT.gb [--demo-...]\n";
+  for (const Rule &rule : rules()) {
+    std::string left = std::string("  ") + rule.name;
+    if (rule.value != nullptr) left += std::string(" ") + rule.value;
+    left.resize(std::max<std::size_t>(left.size() + 2, 30), ' ');
+    text += left + rule.help + "\n";
+  }
+  return text;
+}
+
+std::variant<ServeOptions, DemoOptions, HelpRequest> parse_command_line(int argc,
+                                                                        const char *const *argv) {
   Draft draft;
   for (int at = 1; at < argc; ++at) {
     const std::string name = argv[at];
     const Rule &rule = rule_for(name);
+    if (rule.mode == Mode::help) return HelpRequest{};
     if (draft.mode && *draft.mode != rule.mode) {
       throw UsageError(name + " does not go with the options before it");
     }
     draft.mode = rule.mode;
     std::string value;
-    if (rule.takes_value) {
+    if (rule.value != nullptr) {
       if (at + 1 == argc) throw UsageError(name + " needs a value");
       value = argv[++at];
     }

@@ -28,9 +28,13 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-extern const char kUsage[];
+struct HelpRequest {};
+
+// Every option, one line each.
+std::string help_text();
 
 // Throws UsageError.
-std::variant<ServeOptions, DemoOptions> parse_command_line(int argc, const char *const *argv);
+std::variant<ServeOptions, DemoOptions, HelpRequest> parse_command_line(int argc,
+                                                                        const char *const *argv);
 
 }  // namespace sim

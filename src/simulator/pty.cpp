@@ -1,6 +1,7 @@
 #include "simulator/pty.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -60,9 +61,18 @@ Pty::Pty() {
   }
 }
 
-Pty::~Pty() {
-  ::close(slave_);
-  ::close(master_);
+Pty::~Pty() { hang_up(); }
+
+std::size_t Pty::unread() const {
+  int count = 0;
+  if (slave_ < 0 || ::ioctl(slave_, TIOCINQ, &count) != 0 || count < 0) return 0;
+  return static_cast<std::size_t>(count);
+}
+
+void Pty::hang_up() {
+  if (slave_ >= 0) ::close(slave_);
+  if (master_ >= 0) ::close(master_);
+  slave_ = master_ = -1;
 }
 
 Link::Link(const std::optional<std::string> &path, const std::string &target)

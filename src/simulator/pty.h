@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,10 @@ class Pty {
   Pty &operator=(const Pty &) = delete;
 
   int master() const { return master_; }  // non-blocking
+  // Bytes written that the program has not read yet.
+  std::size_t unread() const;
+  // Closes the master, which the program sees as an unplugged reader.
+  void hang_up();
   const std::string &slave_path() const { return slave_path_; }
 
  private:

@@ -12,6 +12,12 @@ using std::chrono::milliseconds;
 constexpr std::size_t kBlock = 64;
 constexpr milliseconds kBlockPatience(2000);
 constexpr milliseconds kHeaderSplitGap(150);
+// Longer than a pty or a USB adapter keeps "EN" and "D" together.
+constexpr milliseconds kEndSplitGap(30);
+// How long after the end the reader still counts what comes in as save bytes.
+constexpr milliseconds kAfterEndWatch(1000);
+constexpr std::size_t kFloodPiece = 4096;
+constexpr std::uint8_t kFloodByte = 0x55;
 // Past this the reader stops taking input until it has caught up, like a full UART.
 constexpr std::size_t kInboxLimit = 65536;
 // A line that never ends is reported in pieces of this length.
@@ -40,7 +46,9 @@ Reader::Reader(Cartridge cartridge, Behaviour behaviour, Log log, Save save)
     : cartridge_(std::move(cartridge)),
       behaviour_(std::move(behaviour)),
       log_(std::move(log)),
-      save_(std::move(save)) {}
+      save_(std::move(save)) {
+  if (behaviour_.usb) adapter_.emplace(*behaviour_.usb);
+}
 
 void Reader::receive(const std::uint8_t *data, std::size_t size, Clock::time_point now) {
   inbox_.insert(inbox_.end(), data, data + size);
@@ -49,9 +57,35 @@ void Reader::receive(const std::uint8_t *data, std::size_t size, Clock::time_poi
 
 bool Reader::wants_input() const { return inbox_.size() < kInboxLimit; }
 
+Span Reader::pending_output(Clock::time_point now) const {
+  return adapter_ ? adapter_->due(now) : outbox_.due(now);
+}
+
 void Reader::sent(std::size_t count, Clock::time_point now) {
-  if (std::optional<std::string> note = outbox_.sent(count, now)) log_(*note);
+  if (adapter_) {
+    adapter_->sent(count, now);
+  } else {
+    line_took(count, now);
+  }
   work(now);
+}
+
+bool Reader::ready_to_hang_up() const {
+  return hang_up_ && outbox_.idle() && (!adapter_ || adapter_->empty());
+}
+
+void Reader::line_took(std::size_t count, Clock::time_point now) {
+  if (std::optional<std::string> note = outbox_.sent(count, now)) log_(*note);
+}
+
+// With an adapter, what the reader sends is on its line at once and waits in
+// the adapter for its packet.
+void Reader::hand_to_adapter(Clock::time_point now) {
+  if (!adapter_) return;
+  for (Span due; (due = outbox_.due(now)).size > 0;) {
+    adapter_->take(due.data, due.size, now);
+    line_took(due.size, now);
+  }
 }
 
 void Reader::tick(Clock::time_point now) {
@@ -64,19 +98,38 @@ void Reader::tick(Clock::time_point now) {
 
 std::optional<Clock::time_point> Reader::wake_time(Clock::time_point now) const {
   std::optional<Clock::time_point> wake = outbox_.next_due(now);
-  if (phase_ != Phase::commands && (!wake || give_up_at_ < *wake)) wake = give_up_at_;
+  auto earliest = [&wake](std::optional<Clock::time_point> other) {
+    if (other && (!wake || *other < *wake)) wake = other;
+  };
+  if (adapter_) earliest(adapter_->next_due(now));
+  if (phase_ != Phase::commands) earliest(give_up_at_);
   return wake;
 }
 
 void Reader::work(Clock::time_point now) {
+  if (behaviour_.flood) {
+    flood(now);
+    return;
+  }
   std::size_t used = 0;
-  while (used < inbox_.size() && outbox_.idle()) {
+  for (;;) {
+    hand_to_adapter(now);
+    if (hang_up_ || used == inbox_.size() || !outbox_.idle()) break;
     const std::uint8_t *data = inbox_.data() + used;
     std::size_t size = inbox_.size() - used;
     used +=
         phase_ == Phase::commands ? digest_line(data, size, now) : digest_block(data, size, now);
   }
   inbox_.erase(inbox_.begin(), inbox_.begin() + static_cast<std::ptrdiff_t>(used));
+}
+
+// Babbling from the start at the line rate, deaf to every command.
+void Reader::flood(Clock::time_point now) {
+  inbox_.clear();
+  if (outbox_.idle()) {
+    outbox_.push({Bytes(kFloodPiece, kFloodByte), milliseconds(0), true, {}}, now);
+  }
+  hand_to_adapter(now);
 }
 
 std::size_t Reader::digest_line(const std::uint8_t *data, std::size_t size, Clock::time_point now) {
@@ -106,7 +159,10 @@ void Reader::command(const std::string &line, Clock::time_point now) {
   }
   log_(line);
   if (behaviour_.silent) return;
-  if (line == "HEADER") send_header(now);
+  if (line == "HEADER") {
+    send_header(now);
+    hang_up_ = behaviour_.hang_up_after_header;
+  }
   if (line == "READROM") {
     Bytes rom = cartridge_.rom;
     if (behaviour_.corrupt && *behaviour_.corrupt < rom.size()) rom[*behaviour_.corrupt] ^= 0xFF;
@@ -139,6 +195,10 @@ void Reader::send_header(Clock::time_point now) {
 void Reader::send_stream(Bytes bytes, Clock::time_point now) {
   if (behaviour_.truncate && *behaviour_.truncate < bytes.size())
     bytes.resize(*behaviour_.truncate);
+  if (behaviour_.hang_up_after_bytes) {
+    bytes.resize(std::min(bytes.size(), *behaviour_.hang_up_after_bytes));
+    hang_up_ = true;
+  }
   const std::size_t total = bytes.size();
   const std::string note = "sent " + std::to_string(total);
   if (total == 0) {
@@ -162,36 +222,42 @@ void Reader::start_upload(Clock::time_point now) {
     return;
   }
   received_.clear();
+  blocks_ = 0;
   phase_ = Phase::upload;
-  await_block(behaviour_.request, now);
+  if (!unplugged_mid_upload()) await_block(behaviour_.request, now);
 }
 
 void Reader::await_block(const std::string &prompt, Clock::time_point now) {
-  send(prompt, now);
+  send(prompt, now, behaviour_.request_delay);
   block_left_ = kBlock;
-  give_up_at_ = now + kBlockPatience;
+  give_up_at_ = now + behaviour_.request_delay + kBlockPatience;
+}
+
+bool Reader::unplugged_mid_upload() {
+  if (behaviour_.hang_up_after_blocks != blocks_) return false;
+  log_("upload cut off " + std::to_string(received_.size()));
+  phase_ = Phase::commands;
+  hang_up_ = true;
+  return true;
 }
 
 std::size_t Reader::digest_block(const std::uint8_t *data, std::size_t size,
                                  Clock::time_point now) {
+  if (phase_ == Phase::after_end) {
+    after_end_ += size;
+    log_("after end " + std::to_string(after_end_));
+    return size;
+  }
   const std::size_t taken = std::min(size, block_left_);
   block_left_ -= taken;
-  if (phase_ == Phase::upload) received_.insert(received_.end(), data, data + taken);
+  received_.insert(received_.end(), data, data + taken);
   if (block_left_ == 0) block_done(now);
   return taken;
 }
 
 void Reader::block_done(Clock::time_point now) {
-  if (phase_ == Phase::extras) {
-    log_("extra " + std::to_string(kBlock));
-    if (second_extra_) {
-      phase_ = Phase::commands;
-    } else {
-      second_extra_ = true;
-      await_block("D", now);
-    }
-    return;
-  }
+  ++blocks_;
+  if (unplugged_mid_upload()) return;
   if (received_.size() < cartridge_.ram.size()) {
     await_block(behaviour_.request, now);
     return;
@@ -201,13 +267,16 @@ void Reader::block_done(Clock::time_point now) {
 
 void Reader::finish_upload(Clock::time_point now) {
   if (behaviour_.end_split) {
-    // "EN" and "D" come in polls of their own, so the program never sees "END".
-    phase_ = Phase::extras;
-    second_extra_ = false;
-    await_block("EN", now);
+    // "EN" and "D" come in polls of their own; whatever still comes is counted.
+    send("EN", now, behaviour_.request_delay);
+    send("D", now, kEndSplitGap);
+    phase_ = Phase::after_end;
+    after_end_ = 0;
+    line_.clear();
+    give_up_at_ = now + behaviour_.request_delay + kEndSplitGap + kAfterEndWatch;
   } else {
     phase_ = Phase::commands;
-    send("END", now);
+    send("END", now, behaviour_.request_delay);
   }
   cartridge_.ram = received_;
   const std::string size = std::to_string(received_.size());

@@ -19,6 +19,14 @@ namespace sim {
 
 namespace {
 
+// An unplug comes once the program has read what was sent before it, so that
+// a test knows what it got; a program that stops reading is not waited for.
+constexpr std::chrono::milliseconds kDrainPatience(2000);
+// Nothing signals that the program has read, so the reader looks this often;
+// the first look waits as long too, as the kernel takes a moment to queue
+// what was written.
+constexpr std::chrono::milliseconds kDrainCheck(5);
+
 [[noreturn]] void fail(const std::string &what) {
   throw std::system_error(errno, std::generic_category(), what);
 }
@@ -80,13 +88,27 @@ void serve(const ServeOptions &options) {
       [&log](const std::string &event) { log.note(event); }, saver(options.sav));
   announce(pty.slave_path());
 
+  std::optional<Clock::time_point> first_look, hang_up_by;
   for (;;) {
     Clock::time_point now = Clock::now();
     reader.tick(now);
+    std::optional<Clock::time_point> wake = reader.wake_time(now);
+    if (reader.ready_to_hang_up()) {
+      if (!hang_up_by) {
+        first_look = now + kDrainCheck;
+        hang_up_by = now + kDrainPatience;
+      }
+      if ((now >= *first_look && pty.unread() == 0) || now >= *hang_up_by) {
+        pty.hang_up();
+        log.note("hung up");
+        return;
+      }
+      wake = now + kDrainCheck;
+    }
     pollfd fds[] = {{stop.fd(), POLLIN, 0}, {pty.master(), 0, 0}};
     if (reader.wants_input()) fds[1].events |= POLLIN;
     if (reader.pending_output(now).size > 0) fds[1].events |= POLLOUT;
-    if (::poll(fds, 2, poll_timeout(reader.wake_time(now), now)) < 0) {
+    if (::poll(fds, 2, poll_timeout(wake, now)) < 0) {
       if (errno == EINTR) continue;
       fail("poll");
     }

@@ -39,13 +39,17 @@ class DumpTest : public EndToEndTest {
   }
 };
 
+class CleanDumpTest : public DumpTest,
+                      public testing::WithParamInterface<std::vector<std::string>> {};
+
 // A full poll is 4095 bytes and the reader keeps the line full, so the
 // blocks are known: nine reach 32 KiB, eight more 64 KiB; 8 KiB is three.
-TEST_F(DumpTest, CleanDumpsAreExactCopiesOfTheCartridge) {
+// That holds when a USB adapter hands the bytes over in packets, too.
+TEST_P(CleanDumpTest, DumpsAreExactCopiesOfTheCartridge) {
   const std::string save = pattern_bytes(8192);
   write_file(cartridge_save(), save);
   write_file(work() / kRomImage, "an earlier image, which the dump replaces");
-  ASSERT_TRUE(start_at_menu());
+  ASSERT_TRUE(start_at_menu(GetParam()));
   std::string printed;
   ASSERT_TRUE(dump("1", kDumpingRom, printed));
   ASSERT_TRUE(program().expect(kMenu));
@@ -59,6 +63,13 @@ TEST_F(DumpTest, CleanDumpsAreExactCopiesOfTheCartridge) {
   EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
   EXPECT_TRUE(same_bytes(read_file(work() / "RAVELQUIST DEMO.sav"), save));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, CleanDumpTest,
+                         testing::Values(std::vector<std::string>{},
+                                         std::vector<std::string>{"--usb", "ftdi"}),
+                         [](const testing::TestParamInfo<std::vector<std::string>> &info) {
+                           return info.param.empty() ? std::string("pty") : info.param[1];
+                         });
 
 TEST_F(DumpTest, RomOfExactly32KiBPrintsOneMarkAtItsLastBlock) {
   ASSERT_TRUE(make_rom({"--demo-rom-code", "0"}));

@@ -90,7 +90,8 @@ testing::AssertionResult Reader::caught_up() {
 }
 
 testing::AssertionResult Reader::stop() {
-  child_->signal(SIGTERM);
+  // Once unplugged it ends by itself; a signal then could catch it on its way out.
+  if (!logged("hung up")) child_->signal(SIGTERM);
   std::optional<int> status = child_->wait_exit(kPatience);
   if (status == 0) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "reader_sim ended with " << status.value_or(999)

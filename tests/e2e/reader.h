@@ -30,8 +30,8 @@ class Reader {
   // out on the line.
   testing::AssertionResult caught_up();
 
-  // Ends it as its owner would (SIGTERM) and waits; files it writes are
-  // complete afterwards.
+  // Ends it as its owner would (SIGTERM) and waits, or only waits when it has
+  // hung up and so ends by itself; files it writes are complete afterwards.
   testing::AssertionResult stop();
 
  private:

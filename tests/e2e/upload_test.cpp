@@ -36,12 +36,16 @@ class UploadTest : public EndToEndTest {
   }
 };
 
+class CleanUploadTest : public UploadTest,
+                        public testing::WithParamInterface<std::vector<std::string>> {};
+
 // One request per 64-byte block: 128 of them, each one byte, so 128 marks
-// and no "K", which counts received bytes.
-TEST_F(UploadTest, WholeSaveGoesOutBlockByBlock) {
+// and no "K", which counts received bytes. A USB adapter brings each request
+// a little late, well inside the time the program allows.
+TEST_P(CleanUploadTest, WholeSaveGoesOutBlockByBlock) {
   const std::string save = pattern_bytes(8192);
   write_file(work() / kSave, save);
-  ASSERT_TRUE(start_at_menu());
+  ASSERT_TRUE(start_at_menu(GetParam()));
   std::string printed;
   ASSERT_TRUE(upload("RAVELQUIST DEMO", printed));
 
@@ -49,6 +53,13 @@ TEST_F(UploadTest, WholeSaveGoesOutBlockByBlock) {
   EXPECT_TRUE(same_bytes(read_file(cartridge_save()), save));
   EXPECT_TRUE(reader().logged("upload 8192"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, CleanUploadTest,
+                         testing::Values(std::vector<std::string>{},
+                                         std::vector<std::string>{"--usb", "ch340"}),
+                         [](const testing::TestParamInfo<std::vector<std::string>> &info) {
+                           return info.param.empty() ? std::string("pty") : info.param[1];
+                         });
 
 TEST_F(UploadTest, ShortSaveIsPaddedWithFFAndReported) {
   const std::string save = pattern_bytes(1000);

@@ -7,7 +7,7 @@
 namespace sim {
 namespace {
 
-std::variant<ServeOptions, DemoOptions> parse(std::vector<const char *> words) {
+std::variant<ServeOptions, DemoOptions, HelpRequest> parse(std::vector<const char *> words) {
   words.insert(words.begin(), "reader_sim");
   return parse_command_line(static_cast<int>(words.size()), words.data());
 }
@@ -38,7 +38,15 @@ TEST(CommandLine, ServeTakesEveryOption) {
                        "0",
                        "--request",
                        "NEXT",
-                       "--end-split"});
+                       "--end-split",
+                       "--request-delay",
+                       "45",
+                       "--hang-up-after-bytes",
+                       "5000",
+                       "--hang-up-after-blocks",
+                       "3",
+                       "--hang-up-after-header",
+                       "--flood"});
   ASSERT_TRUE(std::holds_alternative<ServeOptions>(parsed));
   const ServeOptions &serve = std::get<ServeOptions>(parsed);
   EXPECT_EQ(serve.rom, "a.gb");
@@ -54,6 +62,40 @@ TEST(CommandLine, ServeTakesEveryOption) {
   EXPECT_EQ(b.truncate, 100u);
   EXPECT_EQ(b.corrupt, 0u);
   EXPECT_EQ(b.request, "NEXT");
+  EXPECT_EQ(b.request_delay.count(), 45);
+  EXPECT_EQ(b.hang_up_after_bytes, 5000u);
+  EXPECT_EQ(b.hang_up_after_blocks, 3u);
+  EXPECT_TRUE(b.hang_up_after_header && b.flood);
+}
+
+TEST(CommandLine, UsbDeliveryFromAPresetOrGivenOutright) {
+  struct Case {
+    std::vector<const char *> words;
+    std::size_t packet_size;
+    long latency_ms;
+  };
+  const Case cases[] = {
+      {{"--usb", "ftdi"}, 62, 16},
+      {{"--usb", "ch340"}, 32, 1},
+      {{"--usb", "cdc"}, 64, 1},
+      {{"--usb-packets", "8", "--usb-latency", "40"}, 8, 40},
+      {{"--usb", "ftdi", "--usb-latency", "2"}, 62, 2},
+      {{"--usb-packets", "1", "--usb", "cdc"}, 1, 1},
+  };
+  for (const Case &c : cases) {
+    std::vector<const char *> words = {"--rom", "a.gb"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const std::optional<UsbDelivery> usb = std::get<ServeOptions>(parse(words)).behaviour.usb;
+    ASSERT_TRUE(usb) << c.words[1];
+    EXPECT_EQ(usb->packet_size, c.packet_size) << c.words[1];
+    EXPECT_EQ(usb->latency.count(), c.latency_ms) << c.words[1];
+  }
+}
+
+TEST(CommandLine, HelpWinsOverEverythingElse) {
+  EXPECT_TRUE(std::holds_alternative<HelpRequest>(parse({"--help"})));
+  EXPECT_TRUE(std::holds_alternative<HelpRequest>(parse({"--make-demo", "d.gb", "--help", "x"})));
+  EXPECT_NE(help_text().find("--hang-up-after-blocks N"), std::string::npos);
 }
 
 TEST(CommandLine, ServeDefaultsToAWellBehavedReader) {
@@ -61,7 +103,10 @@ TEST(CommandLine, ServeDefaultsToAWellBehavedReader) {
   EXPECT_FALSE(serve.sav || serve.link || serve.log || serve.title);
   const Behaviour &b = serve.behaviour;
   EXPECT_FALSE(b.paced || b.silent || b.header_split || b.end_first || b.end_split);
-  EXPECT_FALSE(b.stall_after || b.truncate || b.corrupt);
+  EXPECT_FALSE(b.stall_after || b.truncate || b.corrupt || b.usb);
+  EXPECT_FALSE(b.hang_up_after_bytes || b.hang_up_after_blocks || b.hang_up_after_header ||
+               b.flood);
+  EXPECT_EQ(b.request_delay.count(), 0);
   EXPECT_EQ(b.header_delay.count(), 0);
   EXPECT_EQ(b.request, "R");
 }
@@ -93,6 +138,11 @@ TEST(CommandLine, RefusesWhatCannotBeMeant) {
       {"--rom", "a.gb", "--request", ""},
       {"--rom", "a.gb", "--request", "SEND"},
       {"--rom", "a.gb", "--end-first", "--end-split"},
+      {"--rom", "a.gb", "--usb", "pl2303"},
+      {"--rom", "a.gb", "--usb-packets", "62"},
+      {"--rom", "a.gb", "--usb-latency", "16"},
+      {"--rom", "a.gb", "--usb-packets", "0", "--usb-latency", "16"},
+      {"--rom", "a.gb", "--hang-up-after-blocks", "-1"},
       {"--rom", "a.gb", "--make-demo", "d.gb"},
       {"--make-demo", "d.gb", "--paced"},
       {"--demo-title", "X"},

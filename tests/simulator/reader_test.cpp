@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "simulator/demo_cartridge.h"
+#include "simulator/pacing.h"
 
 namespace sim {
 namespace {
@@ -249,7 +250,7 @@ TEST_F(ReaderTest, EndFirstRefusesTheUpload) {
   EXPECT_EQ(take(), bytes("TESTCART\r\n3\r\n0\r\n1\r\n"));
 }
 
-TEST_F(ReaderTest, EndSplitSendsEnAndDApartAndTakesAnAnswerForEach) {
+TEST_F(ReaderTest, EndSplitSendsEnThenDApartAndCountsWhatStillComes) {
   Behaviour split;
   split.end_split = true;
   start(split);
@@ -257,14 +258,195 @@ TEST_F(ReaderTest, EndSplitSendsEnAndDApartAndTakesAnAnswerForEach) {
   receive("WRITERAM\n");
   upload(ram);
   EXPECT_EQ(take(), bytes("EN"));
-  EXPECT_EQ(saves_, std::vector<Bytes>({ram}));
-  receive(Bytes(64, 0xEE));
-  EXPECT_EQ(take(), bytes("D"));
-  receive(Bytes(64, 0xEE));
+  wait(milliseconds(29));
   EXPECT_EQ(take(), Bytes());
-  EXPECT_EQ(log_, Lines({"WRITERAM", "upload 2048", "extra 64", "extra 64"}));
+  wait(milliseconds(1));
+  EXPECT_EQ(take(), bytes("D"));
+  EXPECT_EQ(saves_, std::vector<Bytes>({ram}));
+  EXPECT_EQ(log_, Lines({"WRITERAM", "upload 2048"}));
+
+  // A program that took either half for a request answers it.
+  receive(Bytes(64, 0xEE));
+  receive(Bytes(10, 0xEE));
+  EXPECT_EQ(take(), Bytes());
+  EXPECT_EQ(log_, Lines({"WRITERAM", "upload 2048", "after end 64", "after end 74"}));
+
+  wait(milliseconds(1000));
   receive("READRAM\n");
   EXPECT_EQ(take(), ram);
+}
+
+TEST_F(ReaderTest, RequestDelayHoldsBackEveryRequestAndTheEnd) {
+  Behaviour slow;
+  slow.request_delay = milliseconds(45);
+  start(slow, test_cartridge(6, 0));  // 512 bytes: eight blocks
+  Bytes ram(512, 0x42);
+  receive("WRITERAM\n");
+  for (std::size_t at = 0; at <= ram.size(); at += 64) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(reader_->wake_time(now_), now_ + milliseconds(45));
+    wait(milliseconds(44));
+    EXPECT_EQ(take(), Bytes());
+    wait(milliseconds(1));
+    EXPECT_EQ(take(), bytes(at < ram.size() ? "R" : "END"));
+    if (at < ram.size()) receive(slice(ram, at, at + 64));
+  }
+  EXPECT_EQ(saves_, std::vector<Bytes>({ram}));
+}
+
+class UsbReaderTest : public ReaderTest {
+ protected:
+  void start_usb(std::size_t packet_size, milliseconds latency, Behaviour behaviour = {}) {
+    behaviour.usb = UsbDelivery{packet_size, latency};
+    start(behaviour);
+  }
+
+  // Takes every packet due now, as a pty with room to spare would, and notes
+  // each one's size.
+  Bytes take_packets(std::vector<std::size_t> &sizes) {
+    Bytes out;
+    for (Span due; (due = reader_->pending_output(now_)).size > 0;) {
+      out.insert(out.end(), due.data, due.data + due.size);
+      sizes.push_back(due.size);
+      reader_->sent(due.size, now_);
+    }
+    return out;
+  }
+};
+
+TEST_F(UsbReaderTest, FullPacketsGoAtOnceAndTheRestAfterTheLatency) {
+  start_usb(62, milliseconds(16));
+  const Clock::time_point sent_at = now_;
+  std::vector<std::size_t> packets;
+  receive("READRAM\n");
+  Bytes got = take_packets(packets);
+  EXPECT_EQ(packets, std::vector<std::size_t>(2048 / 62, 62));
+  EXPECT_EQ(reader_->wake_time(now_), sent_at + milliseconds(16));
+  wait(milliseconds(15));
+  EXPECT_EQ(take_packets(packets), Bytes());
+  wait(milliseconds(1));
+  Bytes tail = take_packets(packets);
+  EXPECT_EQ(tail.size(), 2048u % 62);
+  got.insert(got.end(), tail.begin(), tail.end());
+  EXPECT_EQ(got, cartridge_.ram);
+
+  // A lone request byte waits out the whole latency.
+  receive("WRITERAM\n");
+  EXPECT_EQ(take_packets(packets), Bytes());
+  wait(milliseconds(16));
+  EXPECT_EQ(take_packets(packets), bytes("R"));
+}
+
+TEST_F(UsbReaderTest, PacketThatThePtyTakesInPartIsFinishedFirst) {
+  start_usb(32, milliseconds(1));
+  receive("READROM\n");
+  ASSERT_EQ(reader_->pending_output(now_).size, 32u);
+  reader_->sent(20, now_);
+  Span rest = reader_->pending_output(now_);
+  ASSERT_EQ(rest.size, 12u);
+  EXPECT_EQ(rest.data[0], cartridge_.rom[20]);
+  reader_->sent(12, now_);
+  EXPECT_EQ(reader_->pending_output(now_).size, 32u);
+}
+
+// At the line rate the adapter neither gets ahead of the line nor holds a
+// byte much longer than its latency.
+TEST_F(UsbReaderTest, PacedStreamArrivesInPacketsAtTheLineRate) {
+  for (UsbDelivery usb : {*usb_preset("ftdi"), *usb_preset("ch340"), *usb_preset("cdc")}) {
+    SCOPED_TRACE(usb.packet_size);
+    Behaviour paced;
+    paced.paced = true;
+    start_usb(usb.packet_size, usb.latency, paced);
+    const Clock::time_point begin = now_;
+    std::vector<std::size_t> packets;
+    std::size_t total = 0;
+    receive("READRAM\n");
+    for (int step = 0; step < 600; ++step) {
+      total += take_packets(packets).size();
+      const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now_ - begin);
+      ASSERT_LE(total, bytes_due(elapsed));
+      // Held up to the latency, plus the few ms a paced stream is woken for.
+      const auto held = usb.latency + milliseconds(6);
+      ASSERT_GE(total, std::min<std::uint64_t>(2048, bytes_due(elapsed - held)));
+      wait(milliseconds(1));
+    }
+    EXPECT_EQ(total, 2048u);
+    for (std::size_t size : packets) EXPECT_LE(size, usb.packet_size);
+  }
+}
+
+struct HangUp {
+  const char *name;
+  Behaviour behaviour;
+  const char *command;
+  std::size_t blocks_before;  // answered by the test
+  std::size_t bytes_before;   // of the answer that comes first
+  const char *logged;
+};
+
+TEST_F(ReaderTest, HangsUpOnceItsTriggerHasGoneOut) {
+  Behaviour header, dump, at_once, blocks, no_block;
+  header.hang_up_after_header = true;
+  dump.hang_up_after_bytes = 1000;
+  at_once.hang_up_after_bytes = 0;
+  blocks.hang_up_after_blocks = 2;
+  no_block.hang_up_after_blocks = 0;
+  Behaviour over_usb = dump;
+  over_usb.usb = usb_preset("ftdi");
+  const HangUp cases[] = {
+      {"after the header", header, "HEADER\n", 0, 19, "HEADER"},
+      {"mid-dump", dump, "READROM\n", 0, 1000, "sent 1000"},
+      {"at the dump's start", at_once, "READRAM\n", 0, 0, "sent 0"},
+      {"mid-upload", blocks, "WRITERAM\n", 2, 0, "upload cut off 128"},
+      {"before the first block", no_block, "WRITERAM\n", 0, 0, "upload cut off 0"},
+      {"with the adapter's tail", over_usb, "READROM\n", 0, 1000, "sent 1000"},
+  };
+  for (const HangUp &c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    saves_.clear();
+    start(c.behaviour);
+    EXPECT_FALSE(reader_->ready_to_hang_up());
+    receive(c.command);
+    if (c.blocks_before > 0) upload(Bytes(64 * c.blocks_before, 9));
+    Bytes got = take();
+    if (c.behaviour.usb) {
+      EXPECT_FALSE(reader_->ready_to_hang_up());  // the tail waits in the adapter
+      wait(c.behaviour.usb->latency);
+      Bytes tail = take();
+      got.insert(got.end(), tail.begin(), tail.end());
+    }
+    EXPECT_EQ(got.size(), c.bytes_before);
+    EXPECT_TRUE(reader_->ready_to_hang_up());
+    EXPECT_EQ(log_.back(), c.logged);
+    EXPECT_TRUE(saves_.empty());
+    // Unplugged, it answers nothing more.
+    receive("HEADER\n");
+    wait(milliseconds(100));
+    EXPECT_EQ(take(), Bytes());
+  }
+}
+
+TEST_F(ReaderTest, FloodNeverEndsAndDrownsEveryCommand) {
+  Behaviour flood;
+  flood.flood = true;
+  start(flood);
+  const Clock::time_point begin = now_;
+  std::size_t total = 0;
+  for (int second = 1; second <= 5; ++second) {
+    if (second == 2) receive("HEADER\nREADROM\n");
+    for (int ms = 0; ms < 1000; ++ms) {
+      Bytes got = take();
+      ASSERT_EQ(std::count(got.begin(), got.end(), got.empty() ? 0 : got[0]),
+                static_cast<std::ptrdiff_t>(got.size()));
+      total += got.size();
+      wait(milliseconds(1));
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now_ - begin);
+    EXPECT_LE(total, bytes_due(elapsed));
+    EXPECT_GE(total + 64, bytes_due(elapsed)) << second;
+  }
+  EXPECT_TRUE(log_.empty());
 }
 
 TEST_F(ReaderTest, SilentReaderLogsButNeverAnswers) {
