@@ -1,6 +1,11 @@
 #include "ravelquist/command_line.h"
 
+#include "rs232/rs232.h"
+
 namespace {
+
+// Device paths are ports only where the table of COM ports is all there is.
+constexpr bool device_paths = RS232_COM_LIMIT == RS232_PORT_COUNT;
 
 struct Option {
   const char *long_name;
@@ -11,11 +16,13 @@ struct Option {
 };
 
 const Option options_table[] = {
-    {"port", 'p', "PORT", "the reader's port: COMn or a device path; config.ini is not read",
+    {"port", 'p', "PORT",
+     device_paths ? "the reader's port: COMn or a device path"
+                  : "the reader's port: COM1 to COM255",
      [](CommandLine &o, const std::string &value) { o.port = value; }},
     {"list", 'l', nullptr, "show the serial ports present, then exit",
      [](CommandLine &o, const std::string &) { o.list = true; }},
-    {"no-pause", '\0', nullptr, "do not wait for Enter before the program's own window closes",
+    {"no-pause", '\0', nullptr, "do not wait for Enter before a window of its own closes",
      [](CommandLine &o, const std::string &) { o.no_pause = true; }},
     {"help", 'h', nullptr, "show this help, then exit",
      [](CommandLine &o, const std::string &) { o.help = true; }},
@@ -98,6 +105,7 @@ std::string help_text() {
   }
   text +=
       "\nWithout --port, config.ini in the working folder holds the port index: the COM\n"
-      "number minus one (2 for COM3). Without config.ini the port is COM1.\n";
+      "number minus one (2 for COM3). Without config.ini the port is COM1. --list shows\n"
+      "the serial ports there are.\n";
   return text;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rs232.h"
+#include "rs232_posix_devices.h"
 
 namespace fs = std::filesystem;
 
@@ -61,16 +62,16 @@ const char *com_variable(int com, char (&name)[32]) {
 }
 
 #ifndef __APPLE__
-// The COMn that opens the device when its variable is not set: COM1-COM8 are
-// ttyUSB0-ttyUSB7, COM9-COM16 ttyACM0-ttyACM7. Empty when none does, or when
-// that COMn's variable sends it elsewhere.
+// The COMn that opens the device when its variable is not set. Empty when none
+// does, or when that COMn's variable sends it elsewhere.
 std::string default_com(const Device &device) {
-  int first = device.kind == "ttyUSB" ? 1 : device.kind == "ttyACM" ? 9 : 0;
-  if (first == 0 || device.number >= 8) return "";
-  int com = first + static_cast<int>(device.number);
-  char variable[32];
-  if (com_variable(com, variable) != nullptr) return "";
-  return "  COM" + std::to_string(com);
+  for (int index = 0; index < RS232_PORT_COUNT; ++index) {
+    if (fs::path(comports[index]).filename() != device.name) continue;
+    char variable[32];
+    if (com_variable(index + 1, variable) != nullptr) return "";
+    return "  COM" + std::to_string(index + 1);
+  }
+  return "";
 }
 
 std::vector<std::string> linux_ports(const fs::path &root) {

@@ -14,10 +14,9 @@
 
 #include "rs232.h"
 #include "rs232_platform.h"
+#include "rs232_posix_devices.h"
 #include "rs232_posix_speed.h"
 
-// COM n opens $RAVELQUIST_COM<n> when it is set, else this table's entry:
-// USB serial adapters first, then USB CDC-ACM boards.
 const char *const comports[RS232_PORT_COUNT] = {
     "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2", "/dev/ttyUSB3",
     "/dev/ttyUSB4", "/dev/ttyUSB5", "/dev/ttyUSB6", "/dev/ttyUSB7",
