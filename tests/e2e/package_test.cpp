@@ -106,7 +106,8 @@ TEST(WindowsPackage, ExeStartsUnderWineAndReportsThePortItCannotOpen) {
   setup.environment = prefix.environment();
   Captured run = capture({E2E_WINE, (folder / "ravelquist.exe").string()}, setup);
   EXPECT_THAT(run.output, HasSubstr("Ravelquist v" PACKAGE_VERSION " by Thornbeckwork\r\n"));
-  EXPECT_THAT(run.output, HasSubstr("Opening COM PORT 3..."));
+  // The example config.ini is read without a word about it.
+  EXPECT_THAT(run.output, HasSubstr("#\r\n\r\nOpening COM PORT 3..."));
   EXPECT_EQ(run.status, 1) << run.output;  // a failed open, not a crash
 }
 
