@@ -15,6 +15,10 @@ const Option options_table[] = {
      [](CommandLine &o, const std::string &value) { o.port = value; }},
     {"list", 'l', nullptr, "show the serial ports present, then exit",
      [](CommandLine &o, const std::string &) { o.list = true; }},
+    {"dat", '\0', "FILE", "check ROM dumps against this known-good list too (repeatable)",
+     [](CommandLine &o, const std::string &value) { o.dat_files.push_back(value); }},
+    {"verify", '\0', nullptr, "read each written save back and compare it with what was sent",
+     [](CommandLine &o, const std::string &) { o.verify = true; }},
     {"no-pause", '\0', nullptr, "do not wait for Enter before the program's own window closes",
      [](CommandLine &o, const std::string &) { o.no_pause = true; }},
     {"help", 'h', nullptr, "show this help, then exit",
@@ -81,7 +85,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string> &arguments) 
 
 std::string usage_line(const std::string &error) {
   return "ravelquist: " + error +
-         "; usage: ravelquist [--port PORT] [--list] [--no-pause] [--help] [--version]";
+         "; usage: ravelquist [--port PORT] [--list] [--dat FILE]... [--verify] [--no-pause] "
+         "[--help] [--version]";
 }
 
 std::string help_text() {
@@ -98,6 +103,7 @@ std::string help_text() {
   }
   text +=
       "\nWithout --port, config.ini in the working folder holds the port index: the COM\n"
-      "number minus one (2 for COM3). Without config.ini the port is COM1.\n";
+      "number minus one (2 for COM3). Without config.ini the port is COM1.\n"
+      "Every *.dat in the working folder is a known-good list as well.\n";
   return text;
 }

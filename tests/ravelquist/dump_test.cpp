@@ -46,7 +46,7 @@ class WriteToFile : public testing::Test {
  protected:
   void SetUp() override { fake::reset(); }
   std::string dump(const HeaderCodes &codes) {
-    return output_of([&] { end = write_to_file("GAME.gb", "READROM\n", ImageKind::rom, codes); });
+    return output_of([&] { end = write_to_file("GAME.gb", "READROM\n", ImageKind::rom, codes, {}); });
   }
   JobEnd end = JobEnd::done;
   ScratchDir scratch;

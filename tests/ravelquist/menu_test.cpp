@@ -59,9 +59,10 @@ class RunMenu : public testing::Test {
   // Runs the menu on `input` and gives what it printed.
   std::string run(const std::string &input) {
     set_input(input);
-    return output_of([this] { status = run_menu(); });
+    return output_of([this] { status = run_menu(checks); });
   }
   int status = -1;
+  Checks checks;
   ScratchDir scratch;
 };
 
