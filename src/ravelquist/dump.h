@@ -13,7 +13,7 @@
 // measured against `header`, and decides where the image goes. It replaces
 // an earlier `file_name` only when it can be trusted; otherwise the earlier
 // file stays as it was and the bytes received are kept as "<file_name>.bad".
-// An interrupted dump keeps nothing. A ROM image that may replace an
-// earlier one is looked up in `known_good`, which gives one more line.
+// An interrupted dump keeps nothing. A ROM image that the header's checks
+// trust is looked up in `known_good`, which gives one more line.
 JobEnd write_to_file(const std::string &file_name, const char *command, ImageKind kind,
                      const HeaderCodes &header, const std::vector<KnownGoodList> &known_good);
