@@ -1,9 +1,8 @@
 #include "ravelquist/dump_stream.h"
 
 #include "host/host.h"
+#include "ravelquist/command.h"
 #include "ravelquist/settings.h"
-#include "ravelquist/stale_input.h"
-#include "rs232/rs232.h"
 
 namespace {
 
@@ -17,14 +16,8 @@ constexpr int FIRST_BYTE_PATIENCE_MS = 2000;
 DumpStream receive_dump(const char *command,
                         const std::function<void(const ReceivedBlock &)> &take) {
   DumpStream stream;
-  stream.end = discard_stale_input(cport_nr);
+  stream.end = send_command(command);
   if (stream.end != JobEnd::done) return stream;
-  RS232_cputs(cport_nr, command);
-  if (RS232_IsGone(cport_nr)) {
-    stream.end = JobEnd::reader_gone;
-    return stream;
-  }
-  delay_ms(500);
   ReceivedBlock block;
   int patience_ms = FIRST_BYTE_PATIENCE_MS;
   while (await_block(cport_nr, block, patience_ms, stream.end) > 0) {

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "ravelquist/command.h"
 #include "ravelquist/progress.h"
 #include "ravelquist/received_block.h"
 #include "ravelquist/settings.h"
-#include "ravelquist/stale_input.h"
 #include "rs232/rs232.h"
 
 namespace {
@@ -103,14 +103,8 @@ bool load_save(const std::string &file_name, std::vector<unsigned char> &save) {
 Upload write_save(const std::vector<unsigned char> &save, const char *command) {
   std::fflush(stdout);
   Upload upload;
-  upload.end = discard_stale_input(cport_nr);
+  upload.end = send_command(command);
   if (upload.end != JobEnd::done) return upload;
-  RS232_cputs(cport_nr, command);
-  if (RS232_IsGone(cport_nr)) {
-    upload.end = JobEnd::reader_gone;
-    return upload;
-  }
-  delay_ms(500);
 
   Progress progress;
   ReceivedBlock block;
