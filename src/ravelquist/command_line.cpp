@@ -15,16 +15,17 @@ const Option options_table[] = {
      [](CommandLine &o, const std::string &value) { o.port = value; }},
     {"list", 'l', nullptr, "show the serial ports present, then exit",
      [](CommandLine &o, const std::string &) { o.list = true; }},
-    {"dat", '\0', "FILE", "check ROM dumps against this known-good list too (repeatable)",
-     [](CommandLine &o, const std::string &value) { o.dat_files.push_back(value); }},
-    {"verify", '\0', nullptr, "read each written save back and compare it with what was sent",
-     [](CommandLine &o, const std::string &) { o.verify = true; }},
     {"no-pause", '\0', nullptr, "do not wait for Enter before the program's own window closes",
      [](CommandLine &o, const std::string &) { o.no_pause = true; }},
     {"help", 'h', nullptr, "show this help, then exit",
      [](CommandLine &o, const std::string &) { o.help = true; }},
     {"version", 'V', nullptr, "show the version, then exit",
      [](CommandLine &o, const std::string &) { o.version = true; }},
+    {"dat", '\0', "FILE",
+     "check ROM dumps against this list too, beside the *.dat here (repeatable)",
+     [](CommandLine &o, const std::string &value) { o.dat_files.push_back(value); }},
+    {"verify", '\0', nullptr, "read each written save back and compare it with what was sent",
+     [](CommandLine &o, const std::string &) { o.verify = true; }},
 };
 
 const Option *find_long(const std::string &name) {
@@ -103,7 +104,6 @@ std::string help_text() {
   }
   text +=
       "\nWithout --port, config.ini in the working folder holds the port index: the COM\n"
-      "number minus one (2 for COM3). Without config.ini the port is COM1.\n"
-      "Every *.dat in the working folder is a known-good list as well.\n";
+      "number minus one (2 for COM3). Without config.ini the port is COM1.\n";
   return text;
 }
