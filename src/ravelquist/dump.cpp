@@ -53,7 +53,8 @@ class KnownGoodCheck {
       std::printf("\nThe dump was not checked against the known-good lists (%s).",
                   failure_.c_str());
     } else if (hash_) {
-      if (auto line = known_good_verdict(lists_, hash_->finish())) std::printf("\n%s", line->c_str());
+      const auto line = known_good_verdict(lists_, hash_->finish());
+      if (line) std::printf("\n%s", line->c_str());
     }
   }
 

@@ -90,7 +90,8 @@ int run_menu(const Checks &checks) {
     switch (read_one_letter() & 0xFF) {
       case '1':
         std::printf("\nDumping ROM to %s.gb... ", game_title.c_str());
-        end = dump(image_file_name(game_title, ".gb"), "READROM\n", ImageKind::rom, header, checks);
+        end = dump(image_file_name(game_title, ".gb"), "READROM\n", ImageKind::rom, header,
+                   checks);
         break;
       case '2':
         std::printf("\nDumping RAM to %s.sav... ", game_title.c_str());

@@ -197,7 +197,8 @@ TEST_F(KnownGoodTest, RejectedDumpIsNotLookedUp) {
 // the lists that load still serve.
 TEST_F(KnownGoodTest, BrokenListsAreSkippedAndTheRestServe) {
   put_list("a-empty.dat", "");
-  put_list("b-number.dat", "game (\n\tname \"X\"\n\trom ( name \"x.gb\" size 12x crc 00000000 )\n)\n");
+  put_list("b-number.dat",
+           "game (\n\tname \"X\"\n\trom ( name \"x.gb\" size 12x crc 00000000 )\n)\n");
   put_list("c-unclosed.dat", "game (\n\tname \"X\n");
   put_list("d-truncated.dat", logiqx("Nintendo - Game Boy", {{"X", kOtherGame}}).substr(0, 90));
   put_list("gb.dat", logiqx("Nintendo - Game Boy", {{"Ravelquist Demo", digests_.demo}}));
