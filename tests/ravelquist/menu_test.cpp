@@ -183,32 +183,42 @@ TEST_F(RunMenu, RefusesAnEmptySaveBeforeAskingAnything) {
 // Only a reader that said "END" holds the whole save; after silence the
 // upload ends as it always did, with nothing more asked of the reader.
 TEST_F(RunMenu, VerifyReadsTheSaveBackOnlyAfterTheReaderSaysEnd) {
+  const std::string save(8192, 'S');
+  const std::string padded = std::string(1000, 'S') + std::string(7192, '\xFF');
   const struct {
+    std::string save_file;
     bool says_end;
     std::string ram;
     const char *line;  // after the marks; nullptr: no read-back
   } cases[] = {
-      {true, std::string(8192, 'S'), "Read back: the cartridge holds the save byte for byte."},
-      {true, std::string(8000, 'S') + std::string(192, 'x'),
+      {save, true, save, "Read back: the cartridge holds the save byte for byte."},
+      {save.substr(0, 1000), true, padded,
+       "Read back: the cartridge holds the save byte for byte."},
+      {save.substr(0, 1000), true, save,
+       "Read back differs from byte 1000 on (7192 of 8192 bytes differ): the save did not take."},
+      {save, true, std::string(8000, 'S') + std::string(192, 'x'),
        "Read back differs from byte 8000 on (192 of 8192 bytes differ): the save did not take."},
-      {true, std::string(100, 'S'),
+      {save, true, std::string(100, 'S'),
        "Read back differs from byte 100 on (8092 of 8192 bytes differ): the save did not take."},
-      {false, std::string(8192, 'S'), nullptr},
+      {save, false, save, nullptr},
   };
   checks.read_back_saves = true;
   for (const auto &c : cases) {
     fake::reset();
-    write_file("GAME.sav", std::string(8192, 'S'));
+    write_file("GAME.sav", c.save_file);
     Cartridge cartridge;
     cartridge.says_end = c.says_end;
     cartridge.ram = c.ram;
     fake::set_reader(cartridge.reader());
     std::string printed = run("3\ny\n");
     const std::string marks = std::string(128, '#');
-    const std::string upload = printed.substr(printed.find(marks));
-    EXPECT_EQ(upload.substr(0, upload.find("\n\n")),
-              c.line == nullptr ? marks : marks + "\n" + c.line)
-        << c.ram.size();
+    std::string upload = printed.substr(printed.find(marks));
+    upload = upload.substr(0, upload.find("\n\n"));
+    if (c.save_file.size() < 8192) {
+      EXPECT_NE(upload.find("\nThe save file ran out"), std::string::npos) << upload;
+      upload.erase(marks.size(), upload.find("0xFF.") + 5 - marks.size());  // that report
+    }
+    EXPECT_EQ(upload, c.line == nullptr ? marks : marks + "\n" + c.line) << c.ram.size();
     const std::string sent = fake::sent_text();
     EXPECT_EQ(sent.find("READRAM\n") != std::string::npos, c.line != nullptr) << c.ram.size();
     EXPECT_EQ(status, 0);
