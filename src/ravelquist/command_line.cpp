@@ -28,6 +28,11 @@ const Option options_table[] = {
      [](CommandLine &o, const std::string &) { o.help = true; }},
     {"version", 'V', nullptr, "show the version, then exit",
      [](CommandLine &o, const std::string &) { o.version = true; }},
+    {"dat", '\0', "FILE",
+     "check ROM dumps against this list too, beside the *.dat here (repeatable)",
+     [](CommandLine &o, const std::string &value) { o.dat_files.push_back(value); }},
+    {"verify", '\0', nullptr, "read each written save back and compare it with what was sent",
+     [](CommandLine &o, const std::string &) { o.verify = true; }},
 };
 
 const Option *find_long(const std::string &name) {
@@ -88,7 +93,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string> &arguments) 
 
 std::string usage_line(const std::string &error) {
   return "ravelquist: " + error +
-         "; usage: ravelquist [--port PORT] [--list] [--no-pause] [--help] [--version]";
+         "; usage: ravelquist [--port PORT] [--list] [--dat FILE]... [--verify] [--no-pause] "
+         "[--help] [--version]";
 }
 
 std::string help_text() {

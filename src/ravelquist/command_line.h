@@ -10,6 +10,8 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool no_pause = false;
+  std::vector<std::string> dat_files;  // known-good lists beside the working folder's *.dat
+  bool verify = false;                 // read written saves back
 };
 
 struct ParsedCommandLine {

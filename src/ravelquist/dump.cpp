@@ -4,21 +4,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <system_error>
 
-#include "host/host.h"
+#include "ravelquist/dump_stream.h"
+#include "ravelquist/known_good/dump_hash.h"
+#include "ravelquist/known_good/verdict.h"
 #include "ravelquist/progress.h"
-#include "ravelquist/received_block.h"
-#include "ravelquist/settings.h"
-#include "ravelquist/stale_input.h"
-#include "rs232/rs232.h"
 
 namespace {
-
-// More than any cartridge holds: a reader that goes on is babbling.
-constexpr long long DUMP_CAP = 8LL * 1024 * 1024;
-// A slow reader may take this long after the 500 ms pause to start.
-constexpr int FIRST_BYTE_PATIENCE_MS = 2000;
 
 // Why the last file operation failed, in the system's words.
 std::string last_error() { return std::strerror(errno != 0 ? errno : EIO); }
@@ -35,35 +30,39 @@ bool file_exists(const std::string &name) {
   return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
 }
 
-struct Stream {
-  ImageTally tally;
-  std::string write_error;
-  JobEnd end = JobEnd::done;
-  bool capped = false;
-};
-
-void receive_stream(std::FILE *image, Stream &stream) {
-  Progress progress;
-  ReceivedBlock block;
-  int patience_ms = FIRST_BYTE_PATIENCE_MS;
-  while (await_block(cport_nr, block, patience_ms, stream.end) > 0) {
-    patience_ms = 0;
-    const size_t count = static_cast<size_t>(block.count);
-    // After a failed write the stream is still read to its end, so that
-    // none of it is mistaken for the answer to the next command.
-    errno = 0;
-    if (stream.write_error.empty() && std::fwrite(block.bytes, 1, count, image) != count) {
-      stream.write_error = last_error();
+// The known-good lists' view of a ROM dump, hashed as its blocks arrive.
+// Saves are not looked up: the lists hold ROMs.
+class KnownGoodCheck {
+ public:
+  KnownGoodCheck(ImageKind kind, const std::vector<KnownGoodList> &lists) : lists_(lists) {
+    if (kind != ImageKind::rom || lists.empty()) return;
+    try {
+      hash_.emplace();
+    } catch (const std::runtime_error &error) {
+      failure_ = error.what();
     }
-    tally_block(stream.tally, block.bytes, block.count);
-    show_progress(progress, block.count);
-    if (stream.tally.size > DUMP_CAP) {
-      stream.capped = true;
-      return;
-    }
-    delay_ms(100);
   }
-}
+
+  void add(const ReceivedBlock &block) {
+    if (hash_) hash_->add(block.bytes, static_cast<size_t>(block.count));
+  }
+
+  // The line for a dump that the header's checks let through, if any.
+  void report() {
+    if (!failure_.empty()) {
+      std::printf("\nThe dump was not checked against the known-good lists (%s).",
+                  failure_.c_str());
+    } else if (hash_) {
+      const auto line = known_good_verdict(lists_, hash_->finish());
+      if (line) std::printf("\n%s", line->c_str());
+    }
+  }
+
+ private:
+  const std::vector<KnownGoodList> &lists_;
+  std::optional<DumpHash> hash_;
+  std::string failure_;
+};
 
 // Puts the finished "<file_name>.part" where `verdict` says it belongs.
 void keep_image(const std::string &partial_name, const std::string &file_name,
@@ -96,7 +95,7 @@ void keep_image(const std::string &partial_name, const std::string &file_name,
 }  // namespace
 
 JobEnd write_to_file(const std::string &file_name, const char *command, ImageKind kind,
-                     const HeaderCodes &header) {
+                     const HeaderCodes &header, const std::vector<KnownGoodList> &known_good) {
   std::fflush(stdout);
   const std::string partial_name = file_name + ".part";
   errno = 0;
@@ -107,19 +106,24 @@ JobEnd write_to_file(const std::string &file_name, const char *command, ImageKin
     return JobEnd::done;
   }
 
-  Stream stream;
-  stream.end = discard_stale_input(cport_nr);
-  if (stream.end == JobEnd::done) {
-    RS232_cputs(cport_nr, command);
-    if (RS232_IsGone(cport_nr)) {
-      stream.end = JobEnd::reader_gone;
-    } else {
-      delay_ms(500);
-      receive_stream(image, stream);
+  ImageTally tally;
+  KnownGoodCheck check(kind, known_good);
+  Progress progress;
+  std::string write_error;
+  const DumpStream stream = receive_dump(command, [&](const ReceivedBlock &block) {
+    const size_t count = static_cast<size_t>(block.count);
+    // After a failed write the stream is still read to its end, so that
+    // none of it is mistaken for the answer to the next command.
+    errno = 0;
+    if (write_error.empty() && std::fwrite(block.bytes, 1, count, image) != count) {
+      write_error = last_error();
     }
-  }
+    tally_block(tally, block.bytes, block.count);
+    check.add(block);
+    show_progress(progress, block.count);
+  });
   errno = 0;
-  if (std::fclose(image) != 0 && stream.write_error.empty()) stream.write_error = last_error();
+  if (std::fclose(image) != 0 && write_error.empty()) write_error = last_error();
 
   if (stream.end == JobEnd::interrupted) {
     std::remove(partial_name.c_str());
@@ -128,19 +132,19 @@ JobEnd write_to_file(const std::string &file_name, const char *command, ImageKin
                 file_name.c_str());
     return stream.end;
   }
-  if (stream.end != JobEnd::done && stream.tally.size == 0) {
+  if (stream.end != JobEnd::done && tally.size == 0) {
     std::remove(partial_name.c_str());  // nothing came before the line failed
     return stream.end;
   }
-  if (!stream.write_error.empty()) {
+  if (!write_error.empty()) {
     std::remove(partial_name.c_str());
     std::printf("\nCould not write %s: %s. The dump of %lld bytes was not saved, and an earlier "
                 "file of that name is left as it was.",
-                file_name.c_str(), stream.write_error.c_str(), stream.tally.size);
+                file_name.c_str(), write_error.c_str(), tally.size);
     return stream.end;
   }
 
-  ImageVerdict verdict = judge_image(kind, stream.tally, header);
+  ImageVerdict verdict = judge_image(kind, tally, header);
   if (stream.capped) {
     verdict.findings.insert(verdict.findings.begin(),
                             "The reader sent more than 8 MiB, more than any cartridge holds, so "
@@ -149,6 +153,7 @@ JobEnd write_to_file(const std::string &file_name, const char *command, ImageKin
   }
   if (stream.end != JobEnd::done) verdict.trusted = false;
   for (const std::string &finding : verdict.findings) std::printf("\n%s", finding.c_str());
-  keep_image(partial_name, file_name, verdict, stream.tally.size);
+  if (verdict.trusted) check.report();
+  keep_image(partial_name, file_name, verdict, tally.size);
   return stream.end;
 }

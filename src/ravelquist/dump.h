@@ -1,9 +1,11 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "ravelquist/header.h"
 #include "ravelquist/image_check.h"
 #include "ravelquist/job_end.h"
+#include "ravelquist/known_good/known_good_list.h"
 
 // Sends `command` ("READROM\n" or "READRAM\n") and writes every byte the
 // reader sends until it falls silent into "<file_name>.part", with progress
@@ -11,6 +13,7 @@
 // measured against `header`, and decides where the image goes. It replaces
 // an earlier `file_name` only when it can be trusted; otherwise the earlier
 // file stays as it was and the bytes received are kept as "<file_name>.bad".
-// An interrupted dump keeps nothing.
+// An interrupted dump keeps nothing. A ROM image that the header's checks
+// trust is looked up in `known_good`, which gives one more line.
 JobEnd write_to_file(const std::string &file_name, const char *command, ImageKind kind,
-                     const HeaderCodes &header);
+                     const HeaderCodes &header, const std::vector<KnownGoodList> &known_good);

@@ -15,9 +15,10 @@ int main(int argc, char **argv) {
   host_start();
   const ParsedCommandLine command =
       parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
-  std::optional<int> status = start_up(command);
+  Checks checks;
+  std::optional<int> status = start_up(command, checks);
   if (!status) {
-    status = run_menu();
+    status = run_menu(checks);
     RS232_CloseComport(cport_nr);
   }
   if (pauses_before_exit(host_console_is_own(), command.options.no_pause)) wait_for_enter();

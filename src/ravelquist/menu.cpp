@@ -9,6 +9,7 @@
 #include "ravelquist/dump.h"
 #include "ravelquist/header.h"
 #include "ravelquist/image_name.h"
+#include "ravelquist/save_read_back.h"
 #include "ravelquist/settings.h"
 #include "ravelquist/upload.h"
 #include "rs232/rs232.h"
@@ -16,16 +17,17 @@
 namespace {
 
 JobEnd dump(const std::string &file_name, const char *command, ImageKind kind,
-            const HeaderCodes &header) {
+            const HeaderCodes &header, const Checks &checks) {
   defer_interrupts();
-  JobEnd end = write_to_file(file_name, command, kind, header);
+  JobEnd end = write_to_file(file_name, command, kind, header, checks.known_good);
   restore_interrupts();
   return end;
 }
 
 // Every reason to refuse is found before the user is asked to confirm an
 // erase that would then not happen.
-JobEnd confirm_and_upload(const std::string &game_title, const HeaderCodes &header) {
+JobEnd confirm_and_upload(const std::string &game_title, const HeaderCodes &header,
+                          const Checks &checks) {
   if (!header.received) {
     std::printf("\nNo header came from the reader, so it is not clear which cartridge is in it. "
                 "Nothing was sent.");
@@ -45,7 +47,12 @@ JobEnd confirm_and_upload(const std::string &game_title, const HeaderCodes &head
   }
   std::printf("\nWriting to RAM from %s.sav... ", game_title.c_str());
   defer_interrupts();
-  JobEnd end = write_save(save, "WRITERAM\n");
+  const Upload upload = write_save(save, "WRITERAM\n");
+  JobEnd end = upload.end;
+  // Only a reader that said it is done holds the whole save to read back.
+  if (end == JobEnd::done && upload.ended_by_reader && checks.read_back_saves) {
+    end = read_save_back(upload.sent);
+  }
   restore_interrupts();
   return end;
 }
@@ -64,7 +71,7 @@ int leave(JobEnd end) {
 
 }  // namespace
 
-int run_menu() {
+int run_menu(const Checks &checks) {
   std::string game_title;
   for (;;) {
     std::fflush(stdout);  // all that came before is on screen during the header query
@@ -83,14 +90,16 @@ int run_menu() {
     switch (read_one_letter() & 0xFF) {
       case '1':
         std::printf("\nDumping ROM to %s.gb... ", game_title.c_str());
-        end = dump(image_file_name(game_title, ".gb"), "READROM\n", ImageKind::rom, header);
+        end = dump(image_file_name(game_title, ".gb"), "READROM\n", ImageKind::rom, header,
+                   checks);
         break;
       case '2':
         std::printf("\nDumping RAM to %s.sav... ", game_title.c_str());
-        end = dump(image_file_name(game_title, ".sav"), "READRAM\n", ImageKind::save_ram, header);
+        end = dump(image_file_name(game_title, ".sav"), "READRAM\n", ImageKind::save_ram, header,
+                   checks);
         break;
       case '3':
-        end = confirm_and_upload(game_title, header);
+        end = confirm_and_upload(game_title, header, checks);
         break;
       default:
         return 0;

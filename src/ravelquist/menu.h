@@ -1,7 +1,8 @@
 #pragma once
+#include "ravelquist/checks.h"
 
 // The menu cycle on the open port: header, menu, chosen job, and again, until
 // the user picks anything but 1, 2 or 3, or the input ends (status 0), or a
 // job finds the reader gone or flooding (1) or is interrupted (130). Gives
-// the exit status.
-int run_menu();
+// the exit status. ROM dumps and uploads are checked as `checks` says.
+int run_menu(const Checks &checks);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ravelquist/config.h"
+#include "ravelquist/known_good/list_loader.h"
 #include "ravelquist/port_choice.h"
 #include "ravelquist/port_list.h"
 #include "ravelquist/settings.h"
@@ -21,7 +22,7 @@ int refuse(const std::string &error) {
 
 }  // namespace
 
-std::optional<int> start_up(const ParsedCommandLine &command) {
+std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks) {
   const CommandLine &options = command.options;
   if (!command.error.empty()) return refuse(command.error);
   std::optional<PortName> chosen;
@@ -45,6 +46,8 @@ std::optional<int> start_up(const ParsedCommandLine &command) {
 
   std::printf("Ravelquist v" RAVELQUIST_VERSION " by Thornbeckwork\n");
   std::printf("################################\n\n");
+  checks.known_good = load_known_good_lists(find_list_files(options.dat_files));
+  checks.read_back_saves = options.verify;
   if (chosen) {
     choose_port(*chosen);
   } else {

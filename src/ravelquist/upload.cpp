@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "ravelquist/command.h"
 #include "ravelquist/progress.h"
 #include "ravelquist/received_block.h"
 #include "ravelquist/settings.h"
-#include "ravelquist/stale_input.h"
 #include "rs232/rs232.h"
 
 namespace {
@@ -42,33 +42,34 @@ bool ends_in_start_of_end(const std::string &text) {
          (text.size() >= 2 && text.compare(text.size() - 2, 2, "EN") == 0);
 }
 
-enum class Heard { request, finished, stopped };
+enum class Heard { request, end, silence, stopped };
 
 // Waits for the reader's next word. `received` counts its bytes, which the
 // progress display shows. A held "E" or "EN" that is followed by 500 ms of
-// quiet counts as the end: nothing more goes to a reader that may be done.
+// quiet counts as silence: nothing more goes to a reader that may be done.
 Heard next_request(ReceivedBlock &block, int &received, JobEnd &end) {
   std::string text;
   received = 0;
   for (;;) {
     if (await_block(cport_nr, block, REQUEST_PATIENCE_MS, end) == 0) {
-      return end == JobEnd::done ? Heard::finished : Heard::stopped;
+      return end == JobEnd::done ? Heard::silence : Heard::stopped;
     }
     received += block.count;
     text += block.text();
-    if (text.find("END") != std::string::npos) return Heard::finished;
+    if (text.find("END") != std::string::npos) return Heard::end;
     if (!ends_in_start_of_end(text)) return Heard::request;
   }
 }
 
-// Sends the 64 bytes that start at `at`, 1 ms apart, and counts them in
-// `sent`; stops after the byte in hand when the port fails or an interrupt
-// comes.
-JobEnd answer(const std::vector<unsigned char> &save, size_t at, size_t &sent) {
+// Sends the next 64 bytes, 1 ms apart, and adds them to `sent`; stops after
+// the byte in hand when the port fails or an interrupt comes.
+JobEnd answer(const std::vector<unsigned char> &save, std::vector<unsigned char> &sent) {
+  const size_t at = sent.size();
   for (size_t next = at; next < at + DATA_BLOCK; ++next) {
-    bool failed = RS232_SendByte(cport_nr, next < save.size() ? save[next] : PADDING) != 0;
+    const unsigned char byte = next < save.size() ? save[next] : PADDING;
+    bool failed = RS232_SendByte(cport_nr, byte) != 0;
     if (failed || RS232_IsGone(cport_nr)) return JobEnd::reader_gone;
-    ++sent;
+    sent.push_back(byte);
     delay_ms(1);
     if (interrupt_requested()) return JobEnd::interrupted;
   }
@@ -99,31 +100,31 @@ bool load_save(const std::string &file_name, std::vector<unsigned char> &save) {
   return false;
 }
 
-JobEnd write_save(const std::vector<unsigned char> &save, const char *command) {
+Upload write_save(const std::vector<unsigned char> &save, const char *command) {
   std::fflush(stdout);
-  JobEnd end = discard_stale_input(cport_nr);
-  if (end != JobEnd::done) return end;
-  RS232_cputs(cport_nr, command);
-  if (RS232_IsGone(cport_nr)) return JobEnd::reader_gone;
-  delay_ms(500);
+  Upload upload;
+  upload.end = send_command(command);
+  if (upload.end != JobEnd::done) return upload;
 
   Progress progress;
-  size_t sent = 0;  // bytes answered, padding included
   ReceivedBlock block;
   int received = 0;
-  while (end == JobEnd::done && next_request(block, received, end) == Heard::request) {
-    const size_t at = sent;
-    end = answer(save, at, sent);
+  Heard heard;
+  while ((heard = next_request(block, received, upload.end)) == Heard::request) {
+    upload.end = answer(save, upload.sent);
     show_progress(progress, received);
-    if (end == JobEnd::done) delay_ms(20);
+    if (upload.end != JobEnd::done) break;
+    delay_ms(20);
   }
+  upload.ended_by_reader = heard == Heard::end;
 
-  if (end == JobEnd::interrupted) {
+  const auto sent = static_cast<unsigned long long>(upload.sent.size());
+  if (upload.end == JobEnd::interrupted) {
     std::printf("\nInterrupted after %llu bytes: the save in the cartridge is now partly written. "
                 "Write it again before you play.",
-                static_cast<unsigned long long>(sent));
-    return end;
+                sent);
+    return upload;
   }
-  report_sizes(save.size(), sent);
-  return end;
+  report_sizes(save.size(), upload.sent.size());
+  return upload;
 }

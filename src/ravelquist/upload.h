@@ -9,8 +9,15 @@
 // that nothing was sent.
 bool load_save(const std::string &file_name, std::vector<unsigned char> &save);
 
+// How an upload went.
+struct Upload {
+  JobEnd end = JobEnd::done;
+  std::vector<unsigned char> sent;  // every byte answered, padding included
+  bool ended_by_reader = false;     // with "END", not by falling silent
+};
+
 // Writes `save` into the cartridge: sends `command` ("WRITERAM\n"), then
 // answers each request of the reader with the next 64 bytes, one byte at a
 // time, padded with 0xFF past the end, until the reader sends "END" or has
 // been silent for 500 ms.
-JobEnd write_save(const std::vector<unsigned char> &save, const char *command);
+Upload write_save(const std::vector<unsigned char> &save, const char *command);

@@ -19,6 +19,7 @@ struct Behaviour {
   std::chrono::milliseconds stall{0};
   std::optional<std::size_t> truncate;
   std::optional<std::size_t> corrupt;  // ROM offset sent inverted
+  std::optional<std::size_t> corrupt_stored;  // offset of an uploaded save kept inverted
   std::string request = "R";
   bool end_first = false;
   bool end_split = false;

@@ -98,6 +98,11 @@ const std::vector<Rule> &rules() {
        [](Draft &d, const std::string &v) {
          d.serve.behaviour.corrupt = number("--corrupt", v, kAnyCount);
        }},
+      {"--corrupt-stored", Mode::serve, "OFFSET",
+       "keep the byte at OFFSET of an uploaded save inverted, as a failing RAM would",
+       [](Draft &d, const std::string &v) {
+         d.serve.behaviour.corrupt_stored = number("--corrupt-stored", v, kAnyCount);
+       }},
       {"--request", Mode::serve, "TEXT", "ask for each upload block with TEXT (default \"R\")",
        [](Draft &d, const std::string &v) { d.serve.behaviour.request = v; }},
       {"--request-delay", Mode::serve, "MS",

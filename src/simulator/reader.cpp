@@ -278,6 +278,8 @@ void Reader::finish_upload(Clock::time_point now) {
     phase_ = Phase::commands;
     send("END", now, behaviour_.request_delay);
   }
+  const std::optional<std::size_t> &flipped = behaviour_.corrupt_stored;
+  if (flipped && *flipped < received_.size()) received_[*flipped] ^= 0xFF;
   cartridge_.ram = received_;
   const std::string size = std::to_string(received_.size());
   log_(save_(received_) ? "upload " + size : "upload unsaved " + size);

@@ -76,11 +76,12 @@ std::string EndToEndTest::program_errors(size_t index) const {
 }
 
 testing::AssertionResult EndToEndTest::start_at_menu(const std::vector<std::string> &options,
-                                                   ChildSetup setup) {
+                                                   ChildSetup setup,
+                                                   const std::vector<std::string> &arguments) {
   testing::AssertionResult step = start_reader(options);
   if (!step) return step;
   wire(1, reader().device());
-  start_program(std::move(setup));
+  start_program(std::move(setup), arguments);
   return program().expect(kMenu);
 }
 

@@ -84,9 +84,11 @@ class EndToEndTest : public testing::Test {
   Session &program() { return *programs_.back(); }
   Session &program(size_t index) { return *programs_.at(index); }
 
-  // The reader with `options` on COM1 and the program, up to its first menu.
+  // The reader with `options` on COM1 and the program with `arguments`, up
+  // to its first menu.
   testing::AssertionResult start_at_menu(const std::vector<std::string> &options = {},
-                                         ChildSetup setup = {});
+                                         ChildSetup setup = {},
+                                         const std::vector<std::string> &arguments = {});
 
  private:
   Lane lane_;

@@ -10,7 +10,8 @@ namespace {
 std::string describe(const CommandLine &o) {
   return "port=" + o.port.value_or("(none)") + " list=" + std::to_string(o.list) +
          " help=" + std::to_string(o.help) + " version=" + std::to_string(o.version) +
-         " no_pause=" + std::to_string(o.no_pause);
+         " no_pause=" + std::to_string(o.no_pause) + " dat=" + testing::PrintToString(o.dat_files) +
+         " verify=" + std::to_string(o.verify);
 }
 
 CommandLine with_port(const char *port) {
@@ -22,13 +23,15 @@ CommandLine with_port(const char *port) {
 }  // namespace
 
 TEST(ParseCommandLine, AcceptsEveryConventionalForm) {
-  CommandLine list, help, version, no_pause, all;
+  CommandLine list, help, version, no_pause, all, lists, verify;
   list.list = true;
   help.help = true;
   version.version = true;
   no_pause.no_pause = true;
   all = with_port("/dev/ttyACM0");
   all.list = all.no_pause = true;
+  lists.dat_files = {"a.dat", "../b c.dat", "a.dat"};  // in order, repeats and all
+  verify.verify = true;
   const struct {
     std::vector<std::string> arguments;
     CommandLine expected;
@@ -49,6 +52,8 @@ TEST(ParseCommandLine, AcceptsEveryConventionalForm) {
       {{"-V"}, version},
       {{"--no-pause"}, no_pause},
       {{"--no-pause", "-l", "--port", "/dev/ttyACM0"}, all},
+      {{"--dat", "a.dat", "--dat=../b c.dat", "--dat", "a.dat"}, lists},
+      {{"--verify"}, verify},
   };
   for (const auto &c : cases) {
     ParsedCommandLine parsed = parse_command_line(c.arguments);
@@ -72,6 +77,9 @@ TEST(ParseCommandLine, RefusesUnknownOptionsMissingValuesAndExtraArguments) {
       {{"--list=yes"}, "-l/--list takes no value"},
       {{"-lh"}, "-l/--list takes no value"},
       {{"--no-pause=1"}, "--no-pause takes no value"},
+      {{"--dat"}, "--dat needs a FILE"},
+      {{"--dat="}, "--dat needs a FILE"},
+      {{"--verify=yes"}, "--verify takes no value"},
       {{"COM3"}, "unexpected argument \"COM3\""},
       {{"--list", "extra"}, "unexpected argument \"extra\""},
       {{"-"}, "unexpected argument \"-\""},
@@ -93,7 +101,7 @@ TEST(UsageLine, IsOneLineWithTheReasonAndTheOptions) {
 TEST(HelpText, NamesEveryOptionInBothSpellings) {
   std::string help = help_text();
   for (const char *name : {"-p, --port PORT", "-l, --list", "--no-pause", "-h, --help",
-                           "-V, --version", "config.ini"}) {
+                           "-V, --version", "--dat FILE", "--verify", "config.ini", "*.dat"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }

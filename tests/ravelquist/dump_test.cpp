@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fake_line.h"
+#include "ravelquist/known_good/dump_hash.h"
 #include "rs232/rs232.h"
 #include "scratch.h"
 #include "test_rom.h"
@@ -45,8 +46,9 @@ fake::Reader streaming(const std::string &image, Stream stream = {}) {
 class WriteToFile : public testing::Test {
  protected:
   void SetUp() override { fake::reset(); }
-  std::string dump(const HeaderCodes &codes) {
-    return output_of([&] { end = write_to_file("GAME.gb", "READROM\n", ImageKind::rom, codes); });
+  std::string dump(const HeaderCodes &codes, const std::vector<KnownGoodList> &lists = {}) {
+    return output_of(
+        [&] { end = write_to_file("GAME.gb", "READROM\n", ImageKind::rom, codes, lists); });
   }
   JobEnd end = JobEnd::done;
   ScratchDir scratch;
@@ -107,6 +109,47 @@ TEST_F(WriteToFile, KeepsTheEarlierImageAndPutsAnUntrustedDumpBesideIt) {
     EXPECT_EQ(read_file("GAME.gb"), earlier) << c.what;
     EXPECT_EQ(read_file("GAME.gb.bad"), c.image) << c.what;
     EXPECT_FALSE(file_exists("GAME.gb.part")) << c.what;
+  }
+}
+
+// The lists' line comes last, after the header's findings, and only for a
+// dump those findings let through.
+TEST_F(WriteToFile, LooksUpATrustedRomAfterItsFindings) {
+  const std::string rom = make_test_rom(32768);
+  std::string global_fault = rom;
+  global_fault[20000] = static_cast<char>(~global_fault[20000]);
+  std::string bad_header = global_fault;
+  bad_header[0x140] = static_cast<char>(~bad_header[0x140]);
+  const struct {
+    std::string image;
+    const char *finding;
+    bool looked_up;
+  } cases[] = {
+      {global_fault, "\nWarning: global checksum mismatch", true},
+      {global_fault.substr(0, 30000), "\nShort dump: expected 32768 bytes", false},
+      {bad_header, "\nHeader checksum mismatch", false},
+  };
+  for (const auto &c : cases) {
+    DumpHash hash;
+    hash.add(reinterpret_cast<const unsigned char *>(c.image.data()), c.image.size());
+    const DumpDigest digest = hash.finish();
+    KnownGoodEntry entry;
+    entry.game = "Game (World)";
+    entry.size = digest.size;
+    entry.crc32 = digest.crc32;
+    entry.sha1 = digest.sha1;
+    fake::reset();
+    fake::set_reader(streaming(c.image));
+    const std::string printed = dump(announcing(0), {KnownGoodList{"gb.dat", {entry}}});
+    const size_t finding = printed.find(c.finding);
+    const size_t line = printed.find("\nVerified: Game (World) (gb.dat).");
+    EXPECT_NE(finding, std::string::npos) << printed;
+    if (c.looked_up) {
+      EXPECT_GT(line, finding) << printed;
+      EXPECT_EQ(line, printed.rfind('\n')) << printed;
+    } else {
+      EXPECT_EQ(line, std::string::npos) << printed;
+    }
   }
 }
 

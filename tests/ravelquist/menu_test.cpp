@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,12 +24,16 @@ bool ends_with(const std::string &text, const std::string &tail) {
 }
 
 // A reader with a cartridge in it: it answers every header query (or only
-// the first, `headers` of them), streams `rom` in blocks of 4000 bytes every
-// 100 ms, and asks for a save of `save_blocks` blocks, then says "END".
+// the first, `headers` of them), streams `rom` and `ram` in blocks of 4000
+// bytes every 100 ms, and asks for a save of `save_blocks` blocks, then says
+// "END" (or, `says_end` false, falls silent).
 struct Cartridge {
   std::string rom = make_test_rom(32768);
+  std::string ram = std::string(8192, 'S');
   int headers = 1000;
   size_t save_blocks = 128;
+  bool says_end = true;
+  std::function<void()> on_readram = [] {};
 
   fake::Reader reader() const {
     auto answered_headers = std::make_shared<int>(0);
@@ -36,16 +41,19 @@ struct Cartridge {
       if (ends_with(sent, "HEADER\n") && (*answered_headers)++ < headers) {
         fake::arrive_after(10, header_reply);
       }
-      if (ends_with(sent, "READROM\n")) {
-        for (size_t at = 0; at < rom.size(); at += 4000) {
-          fake::arrive_after(5 + static_cast<long long>(at / 40), rom.substr(at, 4000));
+      for (const std::string *image : {&rom, &ram}) {
+        if (!ends_with(sent, image == &rom ? "READROM\n" : "READRAM\n")) continue;
+        if (image == &ram) on_readram();
+        for (size_t at = 0; at < image->size(); at += 4000) {
+          fake::arrive_after(5 + static_cast<long long>(at / 40), image->substr(at, 4000));
         }
       }
       size_t start = sent.rfind("WRITERAM\n");
-      if (start == std::string::npos) return;
+      if (start == std::string::npos || sent.find("READRAM\n", start) != std::string::npos) return;
       size_t answered = sent.size() - start - 9;
       if (answered % 64 != 0) return;
-      fake::arrive_after(5, answered / 64 < save_blocks ? "R" : "END");
+      if (answered / 64 < save_blocks) fake::arrive_after(5, "R");
+      else if (says_end) fake::arrive_after(5, "END");
     };
   }
 };
@@ -59,9 +67,10 @@ class RunMenu : public testing::Test {
   // Runs the menu on `input` and gives what it printed.
   std::string run(const std::string &input) {
     set_input(input);
-    return output_of([this] { status = run_menu(); });
+    return output_of([this] { status = run_menu(checks); });
   }
   int status = -1;
+  Checks checks;
   ScratchDir scratch;
 };
 
@@ -169,4 +178,70 @@ TEST_F(RunMenu, RefusesAnEmptySaveBeforeAskingAnything) {
       << printed;
   EXPECT_EQ(fake::sent_text().find("WRITERAM"), std::string::npos);
   EXPECT_EQ(status, 0);
+}
+
+// Only a reader that said "END" holds the whole save; after silence the
+// upload ends as it always did, with nothing more asked of the reader.
+TEST_F(RunMenu, VerifyReadsTheSaveBackOnlyAfterTheReaderSaysEnd) {
+  const std::string save(8192, 'S');
+  const std::string padded = std::string(1000, 'S') + std::string(7192, '\xFF');
+  const struct {
+    std::string save_file;
+    bool says_end;
+    std::string ram;
+    const char *line;  // after the marks; nullptr: no read-back
+  } cases[] = {
+      {save, true, save, "Read back: the cartridge holds the save byte for byte."},
+      {save.substr(0, 1000), true, padded,
+       "Read back: the cartridge holds the save byte for byte."},
+      {save.substr(0, 1000), true, save,
+       "Read back differs from byte 1000 on (7192 of 8192 bytes differ): the save did not take."},
+      {save, true, std::string(8000, 'S') + std::string(192, 'x'),
+       "Read back differs from byte 8000 on (192 of 8192 bytes differ): the save did not take."},
+      {save, true, std::string(100, 'S'),
+       "Read back differs from byte 100 on (8092 of 8192 bytes differ): the save did not take."},
+      {save, false, save, nullptr},
+  };
+  checks.read_back_saves = true;
+  for (const auto &c : cases) {
+    fake::reset();
+    write_file("GAME.sav", c.save_file);
+    Cartridge cartridge;
+    cartridge.says_end = c.says_end;
+    cartridge.ram = c.ram;
+    fake::set_reader(cartridge.reader());
+    std::string printed = run("3\ny\n");
+    const std::string marks = std::string(128, '#');
+    std::string upload = printed.substr(printed.find(marks));
+    upload = upload.substr(0, upload.find("\n\n"));
+    if (c.save_file.size() < 8192) {
+      EXPECT_NE(upload.find("\nThe save file ran out"), std::string::npos) << upload;
+      upload.erase(marks.size(), upload.find("0xFF.") + 5 - marks.size());  // that report
+    }
+    EXPECT_EQ(upload, c.line == nullptr ? marks : marks + "\n" + c.line) << c.ram.size();
+    const std::string sent = fake::sent_text();
+    EXPECT_EQ(sent.find("READRAM\n") != std::string::npos, c.line != nullptr) << c.ram.size();
+    EXPECT_EQ(status, 0);
+  }
+}
+
+TEST_F(RunMenu, ReadBackEndsAsAnyJobWhenTheReaderGoesOrCtrlCComes) {
+  write_file("GAME.sav", std::string(8192, 'S'));
+  checks.read_back_saves = true;
+  Cartridge unplugged;
+  unplugged.on_readram = [] { fake::unplug_at(fake::now_ms() + 1); };
+  fake::set_reader(unplugged.reader());
+  std::string printed = run("3\ny\n");
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(ends_with(printed, std::string(128, '#') + gone_line)) << printed;
+
+  fake::reset();
+  Cartridge interrupted;
+  interrupted.on_readram = [] { fake::interrupt_at(fake::now_ms() + 1); };
+  fake::set_reader(interrupted.reader());
+  printed = run("3\ny\n");
+  EXPECT_EQ(status, 130);
+  EXPECT_TRUE(fake::asked_while_deferred());
+  EXPECT_TRUE(ends_with(printed, "\nInterrupted: the save was written, but not read back.\n"))
+      << printed;
 }

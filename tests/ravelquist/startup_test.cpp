@@ -27,7 +27,8 @@ struct StartUpRun {
 StartUpRun start_with(const std::vector<std::string> &arguments) {
   StartUpRun run;
   testing::internal::CaptureStderr();
-  run.out = output_of([&] { run.status = start_up(parse_command_line(arguments)); });
+  Checks checks;
+  run.out = output_of([&] { run.status = start_up(parse_command_line(arguments), checks); });
   run.err = testing::internal::GetCapturedStderr();
   return run;
 }

@@ -47,7 +47,7 @@ class WriteSave : public testing::Test {
     return output_of([this] {
       std::vector<unsigned char> save;
       loaded = load_save("GAME.sav", save);
-      end = loaded ? write_save(save, command.c_str()) : JobEnd::done;
+      end = loaded ? write_save(save, command.c_str()).end : JobEnd::done;
     });
   }
   // What reached the reader after the command.

@@ -36,6 +36,8 @@ TEST(CommandLine, ServeTakesEveryOption) {
                        "100",
                        "--corrupt",
                        "0",
+                       "--corrupt-stored",
+                       "77",
                        "--request",
                        "NEXT",
                        "--end-split",
@@ -61,6 +63,7 @@ TEST(CommandLine, ServeTakesEveryOption) {
   EXPECT_EQ(b.stall.count(), 300);
   EXPECT_EQ(b.truncate, 100u);
   EXPECT_EQ(b.corrupt, 0u);
+  EXPECT_EQ(b.corrupt_stored, 77u);
   EXPECT_EQ(b.request, "NEXT");
   EXPECT_EQ(b.request_delay.count(), 45);
   EXPECT_EQ(b.hang_up_after_bytes, 5000u);
@@ -96,6 +99,7 @@ TEST(CommandLine, HelpWinsOverEverythingElse) {
   EXPECT_TRUE(std::holds_alternative<HelpRequest>(parse({"--help"})));
   EXPECT_TRUE(std::holds_alternative<HelpRequest>(parse({"--make-demo", "d.gb", "--help", "x"})));
   EXPECT_NE(help_text().find("--hang-up-after-blocks N"), std::string::npos);
+  EXPECT_NE(help_text().find("--corrupt-stored OFFSET"), std::string::npos);
 }
 
 TEST(CommandLine, ServeDefaultsToAWellBehavedReader) {
@@ -103,7 +107,7 @@ TEST(CommandLine, ServeDefaultsToAWellBehavedReader) {
   EXPECT_FALSE(serve.sav || serve.link || serve.log || serve.title);
   const Behaviour &b = serve.behaviour;
   EXPECT_FALSE(b.paced || b.silent || b.header_split || b.end_first || b.end_split);
-  EXPECT_FALSE(b.stall_after || b.truncate || b.corrupt || b.usb);
+  EXPECT_FALSE(b.stall_after || b.truncate || b.corrupt || b.corrupt_stored || b.usb);
   EXPECT_FALSE(b.hang_up_after_bytes || b.hang_up_after_blocks || b.hang_up_after_header ||
                b.flood);
   EXPECT_EQ(b.request_delay.count(), 0);

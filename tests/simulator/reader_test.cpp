@@ -206,6 +206,25 @@ TEST_F(ReaderTest, UploadAsksBlockByBlockThenSavesAndKeepsTheNewRam) {
   EXPECT_EQ(take(), ram);
 }
 
+// The save file and the RAM that READRAM streams both hold the flipped
+// byte; everything else is as sent, and the reader still says END.
+TEST_F(ReaderTest, CorruptStoredKeepsOneByteOfTheUploadInverted) {
+  Behaviour failing_ram;
+  failing_ram.corrupt_stored = 100;
+  start(failing_ram);
+  Bytes ram(2048, 0x5A);
+  receive("WRITERAM\n");
+  upload(ram);
+  EXPECT_EQ(take(), bytes("END"));
+  Bytes stored = ram;
+  stored[100] = 0xA5;
+  ASSERT_EQ(saves_.size(), 1u);
+  EXPECT_EQ(saves_[0], stored);
+
+  receive("READRAM\n");
+  EXPECT_EQ(take(), stored);
+}
+
 TEST_F(ReaderTest, UploadAsksOnlyOnceABlockIsCompleteHoweverItArrives) {
   Behaviour wordy;
   wordy.request = "NEXT?";

@@ -13,17 +13,20 @@ struct XmlFault {
 
 class Reader {
  public:
-  std::vector<KnownGoodEntry> entries(const pugi::xml_node datafile) {
+  std::vector<KnownGoodEntry> entries(pugi::xml_node datafile) {
     if (!keeps_set(datafile.child("header").child_value("name"))) {
       // Still read through, so that a broken list of another set says so.
       keeping_ = false;
     }
     bool any_game = false;
-    for (const pugi::xml_node game : datafile.children("game")) {
+    for (pugi::xml_node game = datafile.child("game"), next; game; game = next) {
       any_game = true;
+      next = game.next_sibling("game");
       const pugi::xml_attribute name = game.attribute("name");
       if (!name) throw XmlFault{game.offset_debug(), "a game has no name"};
       for (const pugi::xml_node rom : game.children("rom")) add_rom(name.value(), rom);
+      // Its nodes go back to the heap for the entries still to come.
+      datafile.remove_child(game);
     }
     if (!any_game) throw XmlFault{-1, "it holds no games"};
     return std::move(entries_);
@@ -63,6 +66,7 @@ class Reader {
 // Parsing in place shifts decoded text about, so the lines are taken first.
 std::vector<std::uint32_t> newline_offsets(const std::string &text) {
   std::vector<std::uint32_t> offsets;
+  offsets.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
   for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
     offsets.push_back(static_cast<std::uint32_t>(at));
   return offsets;

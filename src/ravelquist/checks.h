@@ -1,0 +1,10 @@
+#pragma once
+#include <vector>
+
+#include "ravelquist/known_good/known_good_list.h"
+
+// The checks the user asked for at start, beyond the header's own.
+struct Checks {
+  std::vector<KnownGoodList> known_good;  // none: ROM dumps are not looked up
+  bool read_back_saves = false;           // --verify
+};

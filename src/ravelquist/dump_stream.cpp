@@ -1,0 +1,34 @@
+#include "ravelquist/dump_stream.h"
+
+#include "host/host.h"
+#include "ravelquist/command.h"
+#include "ravelquist/settings.h"
+
+namespace {
+
+// More than any cartridge holds: a reader that goes on is babbling.
+constexpr long long DUMP_CAP = 8LL * 1024 * 1024;
+// A slow reader may take this long after the 500 ms pause to start.
+constexpr int FIRST_BYTE_PATIENCE_MS = 2000;
+
+}  // namespace
+
+DumpStream receive_dump(const char *command,
+                        const std::function<void(const ReceivedBlock &)> &take) {
+  DumpStream stream;
+  stream.end = send_command(command);
+  if (stream.end != JobEnd::done) return stream;
+  ReceivedBlock block;
+  int patience_ms = FIRST_BYTE_PATIENCE_MS;
+  while (await_block(cport_nr, block, patience_ms, stream.end) > 0) {
+    patience_ms = 0;
+    take(block);
+    stream.size += block.count;
+    if (stream.size > DUMP_CAP) {
+      stream.capped = true;
+      break;
+    }
+    delay_ms(100);
+  }
+  return stream;
+}
