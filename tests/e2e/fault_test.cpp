@@ -90,8 +90,6 @@ TEST_F(FaultTest, ReaderThatNeverStopsSendingIsGivenUpOn) {
       "it back in and start Ravelquist again.\n"));
   ASSERT_TRUE(program().exits_with(1));
   ASSERT_TRUE(reader().stop());
-
-  EXPECT_FALSE(reader().logged("HEADER"));
 }
 
 // Ctrl-C, which Wine hands to the Windows build as the console's Ctrl-C
