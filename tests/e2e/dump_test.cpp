@@ -66,10 +66,9 @@ TEST_P(CleanDumpTest, DumpsAreExactCopiesOfTheCartridge) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, CleanDumpTest,
                          testing::Values(std::vector<std::string>{},
-                                         std::vector<std::string>{"--usb", "ftdi"}),
-                         [](const testing::TestParamInfo<std::vector<std::string>> &info) {
-                           return info.param.empty() ? std::string("pty") : info.param[1];
-                         });
+                                         std::vector<std::string>{"--usb", "ftdi"},
+                                         kSlowReaderOnFtdi),
+                         line_name);
 
 TEST_F(DumpTest, RomOfExactly32KiBPrintsOneMarkAtItsLastBlock) {
   ASSERT_TRUE(make_rom({"--demo-rom-code", "0"}));
@@ -134,6 +133,60 @@ TEST_F(DumpTest, CorruptedHeaderIsReportedAndTheImageKept) {
   corrupted[0x140] = static_cast<char>(~corrupted[0x140]);
   EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), corrupted));
 }
+
+struct Untrusted {
+  const char *name;
+  std::vector<std::string> options;
+  const char *key;
+  const char *image;
+  size_t received;  // the bytes that came, the start of the cartridge's
+};
+
+class UntrustedDumpTest : public DumpTest, public testing::WithParamInterface<Untrusted> {};
+
+// A dump that came empty or short never replaces a good earlier backup;
+// what did come is kept beside it.
+TEST_P(UntrustedDumpTest, LeavesTheEarlierImageAndKeepsTheBytesBesideIt) {
+  const Untrusted &dump_case = GetParam();
+  const std::string save = pattern_bytes(8192);
+  write_file(cartridge_save(), save);
+  const std::string earlier = "an earlier image, better than nothing";
+  write_file(work() / dump_case.image, earlier);
+  ASSERT_TRUE(start_at_menu(dump_case.options));
+  const std::string image = dump_case.image;
+  const std::string opening =
+      std::string(*dump_case.key == '1' ? "\nDumping ROM to " : "\nDumping RAM to ") + image +
+      "... ";
+  std::string printed;
+  ASSERT_TRUE(dump(dump_case.key, opening, printed));
+  ASSERT_TRUE(leave());
+
+  EXPECT_THAT(printed,
+              HasSubstr("\nThis dump can not be trusted, so the earlier " + image +
+                        " is left as it was"));
+  EXPECT_TRUE(same_bytes(read_file(work() / image), earlier));
+  const fs::path bad = work() / (image + ".bad");
+  if (dump_case.received == 0) {
+    EXPECT_FALSE(fs::exists(bad));
+    EXPECT_EQ(std::distance(fs::directory_iterator(work()), fs::directory_iterator()), 1);
+  } else {
+    EXPECT_THAT(printed, HasSubstr("; what was received is in " + image + ".bad."));
+    const std::string whole = *dump_case.key == '1' ? read_file(rom()) : save;
+    EXPECT_TRUE(same_bytes(read_file(bad), whole.substr(0, dump_case.received)));
+  }
+  EXPECT_FALSE(fs::exists(work() / (image + ".part")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dumps, UntrustedDumpTest,
+    testing::Values(Untrusted{"empty_rom", {"--truncate", "0"}, "1", "RAVELQUIST DEMO.gb", 0},
+                    Untrusted{"short_rom", {"--truncate", "20000"}, "1", "RAVELQUIST DEMO.gb",
+                              20000},
+                    Untrusted{"short_save", {"--truncate", "1000"}, "2", "RAVELQUIST DEMO.sav",
+                              1000},
+                    // No header came, so there is no title to name the image after.
+                    Untrusted{"silent_save", {"--silent"}, "2", ".sav", 0}),
+    [](const testing::TestParamInfo<Untrusted> &info) { return info.param.name; });
 
 struct Title {
   const char *name;

@@ -1,5 +1,7 @@
 #include "e2e_test.h"
 
+#include <cctype>
+
 #include "scratch.h"
 
 namespace {
@@ -22,6 +24,23 @@ std::string pattern_bytes(size_t size) {
   std::string bytes(size, '\0');
   for (size_t at = 0; at < size; ++at) bytes[at] = static_cast<char>((at * 7 + at / 256) & 0xFF);
   return bytes;
+}
+
+std::string line_name(const testing::TestParamInfo<std::vector<std::string>> &info) {
+  if (info.param.empty()) return "pty";
+  std::string name;
+  for (const std::string &option : info.param) {
+    for (char c : option) {
+      if (std::isalnum(static_cast<unsigned char>(c))) {
+        name += c;
+      } else if (!name.empty() && name.back() != '_') {
+        name += '_';
+      }
+    }
+    if (!name.empty() && name.back() != '_') name += '_';
+  }
+  name.pop_back();
+  return name;
 }
 
 testing::AssertionResult same_bytes(const std::string &actual, const std::string &expected) {

@@ -49,6 +49,14 @@ std::string pattern_bytes(size_t size);
 // screenful of binary.
 testing::AssertionResult same_bytes(const std::string &actual, const std::string &expected);
 
+// A reader behind an FTDI adapter (62-byte packets, 16 ms latency) that takes
+// 45 ms more before each upload request: what a real user's line may be.
+inline const std::vector<std::string> kSlowReaderOnFtdi = {"--usb", "ftdi", "--request-delay",
+                                                           "45"};
+
+// A test name for a run with the reader options given: "pty" for none.
+std::string line_name(const testing::TestParamInfo<std::vector<std::string>> &info);
+
 class EndToEndTest : public testing::Test {
  protected:
   EndToEndTest();

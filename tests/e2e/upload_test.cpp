@@ -56,10 +56,9 @@ TEST_P(CleanUploadTest, WholeSaveGoesOutBlockByBlock) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, CleanUploadTest,
                          testing::Values(std::vector<std::string>{},
-                                         std::vector<std::string>{"--usb", "ch340"}),
-                         [](const testing::TestParamInfo<std::vector<std::string>> &info) {
-                           return info.param.empty() ? std::string("pty") : info.param[1];
-                         });
+                                         std::vector<std::string>{"--usb", "ch340"},
+                                         kSlowReaderOnFtdi),
+                         line_name);
 
 TEST_F(UploadTest, ShortSaveIsPaddedWithFFAndReported) {
   const std::string save = pattern_bytes(1000);
@@ -73,21 +72,22 @@ TEST_F(UploadTest, ShortSaveIsPaddedWithFFAndReported) {
   EXPECT_TRUE(same_bytes(read_file(cartridge_save()), save + std::string(8192 - 1000, '\xFF')));
 }
 
-// "EN" and "D" come in polls of their own, so neither is the end: each gets
-// a block of its own, and the silence after them ends the exchange.
-TEST_F(UploadTest, SplitEndIsAnsweredAsTwoMoreRequests) {
-  GTEST_SKIP() << "needs the new split-END reader";
+// "EN" and "D" come in polls of their own: together they are the end, and
+// nothing more goes to a reader that has finished.
+TEST_F(UploadTest, SplitEndEndsTheUpload) {
   const std::string save = pattern_bytes(8192);
   write_file(work() / kSave, save);
   ASSERT_TRUE(start_at_menu({"--end-split"}));
   std::string printed;
   ASSERT_TRUE(upload("RAVELQUIST DEMO", printed));
 
-  EXPECT_THAT(printed, StartsWith(std::string(130, '#') + "\n"));
+  EXPECT_EQ(printed, std::string(128, '#'));
   EXPECT_TRUE(same_bytes(read_file(cartridge_save()), save));
-  std::vector<std::string> log = reader().log();
-  EXPECT_EQ(std::count(log.begin(), log.end(), "extra 64"), 2);
-  EXPECT_FALSE(reader().logged("upload abandoned 8192"));
+  EXPECT_TRUE(reader().logged("upload 8192"));
+  const std::vector<std::string> log = reader().log();
+  EXPECT_TRUE(std::none_of(log.begin(), log.end(),
+                           [](const std::string &entry) { return entry.rfind("after end", 0) == 0; }))
+      << testing::PrintToString(log);
 }
 
 struct Refusing {
@@ -117,6 +117,7 @@ struct Refusal {
   const char *name;
   const char *option;  // of the reader, if any
   const char *save;    // the save file that is there, if any
+  size_t save_size;
   const char *printed;
 };
 
@@ -126,7 +127,7 @@ class RefusedUploadTest : public UploadTest, public testing::WithParamInterface<
 // hears nothing.
 TEST_P(RefusedUploadTest, IsRefusedBeforeTheConfirmation) {
   const Refusal &refusal = GetParam();
-  if (refusal.save != nullptr) write_file(work() / refusal.save, pattern_bytes(8192));
+  if (refusal.save != nullptr) write_file(work() / refusal.save, pattern_bytes(refusal.save_size));
   std::vector<std::string> options;
   if (refusal.option != nullptr) options.push_back(refusal.option);
   ASSERT_TRUE(start_at_menu(options));
@@ -144,10 +145,13 @@ TEST_P(RefusedUploadTest, IsRefusedBeforeTheConfirmation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedUploadTest,
-    testing::Values(Refusal{"missing_save", nullptr, nullptr,
+    testing::Values(Refusal{"missing_save", nullptr, nullptr, 0,
                             "\nCan not read RAVELQUIST DEMO.sav: No such file or directory. Nothing "
                             "was sent; the save in the cartridge is untouched."},
-                    Refusal{"no_header", "--silent", ".sav",
+                    Refusal{"empty_save", nullptr, "RAVELQUIST DEMO.sav", 0,
+                            "\nCan not read RAVELQUIST DEMO.sav: the file is empty. Nothing was "
+                            "sent; the save in the cartridge is untouched."},
+                    Refusal{"no_header", "--silent", ".sav", 8192,
                             "\nNo header came from the reader, so it is not clear which cartridge "
                             "is in it. Nothing was sent."}),
     [](const testing::TestParamInfo<Refusal> &info) { return info.param.name; });
