@@ -126,5 +126,9 @@ Upload write_save(const std::vector<unsigned char> &save, const char *command) {
     return upload;
   }
   report_sizes(save.size(), upload.sent.size());
+  if (upload.end == JobEnd::reader_gone && sent > 0) {
+    std::printf("\nThe save in the cartridge is now partly written: write it again once the reader "
+                "is back.");
+  }
   return upload;
 }

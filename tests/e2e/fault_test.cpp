@@ -75,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Unplug{"mid_upload",
                            {"--hang-up-after-blocks", "10"},
                            "3",
-                           "\nThe save file holds 8192 bytes, but the reader took only 640."}),
+                           "\nThe save file holds 8192 bytes, but the reader took only 640.\nThe "
+                           "save in the cartridge is now partly written: write it again once the "
+                           "reader is back."}),
     [](const testing::TestParamInfo<Unplug> &info) { return info.param.name; });
 
 class FaultTest : public EndToEndTest {};

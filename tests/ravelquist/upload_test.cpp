@@ -170,7 +170,9 @@ TEST_F(WriteSave, StopsAtOnceWhenTheReaderIsUnplugged) {
   EXPECT_GT(answered, 128u);
   EXPECT_LT(answered, 192u);
   EXPECT_EQ(printed, "###\nThe save file holds 512 bytes, but the reader took only " +
-                         std::to_string(answered) + ".");
+                         std::to_string(answered) +
+                         ".\nThe save in the cartridge is now partly written: write it again "
+                         "once the reader is back.");
 }
 
 TEST_F(WriteSave, FinishesTheByteInHandAndSaysTheSaveIsPartlyWrittenWhenInterrupted) {
