@@ -14,9 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 
-const std::string kRomImage = "RAVELQUIST DEMO.gb";
-const std::string kDumpingRom = "\nDumping ROM to RAVELQUIST DEMO.gb... ";
-
 class DumpTest : public EndToEndTest {
  protected:
   // Answers the menu on screen with `key`; `printed` gets what the dump

@@ -34,6 +34,11 @@ inline const std::string kDemoHeader =
     "ROM size... 64KByte (4 banks)\n"
     "RAM size... 8 KBytes\n";
 
+// The demo cartridge's image names, and the line that starts its ROM dump.
+inline const std::string kRomImage = "RAVELQUIST DEMO.gb";
+inline const std::string kSave = "RAVELQUIST DEMO.sav";
+inline const std::string kDumpingRom = "\nDumping ROM to " + kRomImage + "... ";
+
 inline const std::string kMenu =
     "\nSelect an option below\n1. Dump ROM\n2. Save RAM\n3. Write RAM\n4. Exit\n>";
 

@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 using testing::EndsWith;
 using testing::HasSubstr;
 
-const std::string kRomImage = "RAVELQUIST DEMO.gb";
-const std::string kSave = "RAVELQUIST DEMO.sav";
 const std::string kGoneStart = "\nThe reader is gone (";
 const std::string kGoneEnd = "). Plug it back in and start Ravelquist again.\n";
 

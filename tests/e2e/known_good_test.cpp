@@ -16,9 +16,7 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::Not;
 
-const std::string kDumpingRom = "\nDumping ROM to RAVELQUIST DEMO.gb... ";
 const std::string kRomMarks = "#########32K########64K";
-const std::string kSave = "RAVELQUIST DEMO.sav";
 
 std::vector<unsigned char> bytes_of(const std::string &text) {
   return std::vector<unsigned char>(text.begin(), text.end());

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, RefusalTest, testing::Values("Y", "n", ""),
 TEST_F(MenuTest, OnlyFirstCharacterOfLineCounts) {
   ASSERT_TRUE(start_at_menu());
   ASSERT_TRUE(program().send_line("12"));
-  ASSERT_TRUE(program().expect("\nDumping ROM to RAVELQUIST DEMO.gb... "));
+  ASSERT_TRUE(program().expect(kDumpingRom));
   ASSERT_TRUE(program().expect(kMenu));
   program().close_input();
   ASSERT_TRUE(program().exits_with(0));

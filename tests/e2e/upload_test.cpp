@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::StartsWith;
 
-const std::string kSave = "RAVELQUIST DEMO.sav";
-
 class UploadTest : public EndToEndTest {
  protected:
   // From the first menu: option 3, "y", the upload, and out. `printed` gets
