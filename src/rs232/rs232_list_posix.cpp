@@ -1,6 +1,5 @@
 // The serial ports present on Linux and macOS, as names a user can choose.
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -55,12 +54,6 @@ std::vector<Device> devices_of(const fs::path &root, const std::vector<std::stri
   return devices;
 }
 
-const char *com_variable(int com, char (&name)[32]) {
-  std::snprintf(name, sizeof name, "RAVELQUIST_COM%d", com);
-  const char *value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : nullptr;
-}
-
 #ifndef __APPLE__
 // The COMn that opens the device when its variable is not set. Empty when none
 // does, or when that COMn's variable sends it elsewhere.
@@ -68,7 +61,7 @@ std::string default_com(const Device &device) {
   for (int index = 0; index < RS232_PORT_COUNT; ++index) {
     if (fs::path(comports[index]).filename() != device.name) continue;
     char variable[32];
-    if (com_variable(index + 1, variable) != nullptr) return "";
+    if (rs232_com_variable(index + 1, variable) != nullptr) return "";
     return "  COM" + std::to_string(index + 1);
   }
   return "";
@@ -112,7 +105,7 @@ std::vector<std::string> RS232_ListPortsUnder(const std::string &dev_root) {
 #endif
   for (int com = 1; com <= RS232_PORT_COUNT; ++com) {
     char variable[32];
-    if (const char *path = com_variable(com, variable)) {
+    if (const char *path = rs232_com_variable(com, variable)) {
       lines.push_back(std::string(path) + "  COM" + std::to_string(com) + " (" + variable + ")");
     }
   }

@@ -26,14 +26,19 @@ const char *const comports[RS232_PORT_COUNT] = {
 
 int Cport[RS232_PORT_COUNT];
 
+const char *rs232_com_variable(int com, char (&name)[32]) {
+  std::snprintf(name, sizeof name, "RAVELQUIST_COM%d", com);
+  const char *value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
 namespace {
 
 const char *device_path(int index) {
   if (const char *chosen = rs232_chosen_device(index, nullptr)) return chosen;
   char variable[32];
-  std::snprintf(variable, sizeof variable, "RAVELQUIST_COM%d", index + 1);
-  const char *configured = std::getenv(variable);
-  return configured != nullptr && *configured != '\0' ? configured : comports[index];
+  const char *configured = rs232_com_variable(index + 1, variable);
+  return configured != nullptr ? configured : comports[index];
 }
 
 // The exclusive flag belongs to the tty, not to this descriptor: left set, it

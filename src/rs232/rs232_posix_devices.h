@@ -5,3 +5,7 @@
 #include "rs232.h"
 
 extern const char *const comports[RS232_PORT_COUNT];
+
+// $RAVELQUIST_COM<com> when it is set and not empty, else nullptr; `name`
+// receives the variable's name.
+const char *rs232_com_variable(int com, char (&name)[32]);
