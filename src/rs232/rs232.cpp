@@ -18,6 +18,7 @@ struct PortState {
   char reason[160];
 };
 PortState ports[RS232_PORT_COUNT];
+std::string chosen_devices[RS232_PORT_COUNT];  // set by RS232_SetDevice
 
 bool in_range(int index) { return static_cast<unsigned>(index) < RS232_PORT_COUNT; }
 bool is_open(int index) { return in_range(index) && ports[index].open; }
@@ -26,8 +27,6 @@ bool is_live(int index) { return is_open(index) && !ports[index].gone; }
 void set_line(int index, ModemLine line, bool on) {
   if (is_open(index)) rs232_platform_set_line(index, line, on);
 }
-
-std::string chosen_devices[RS232_PORT_COUNT];
 
 struct Speed {
   int baud;
@@ -163,7 +162,7 @@ void RS232_disableRTS(int comport_number) {
 }
 
 void RS232_SetDevice(int comport_number, const char *device) {
-  if (static_cast<unsigned>(comport_number) >= RS232_PORT_COUNT) return;
+  if (!in_range(comport_number)) return;
   chosen_devices[comport_number] = device != nullptr ? device : "";
 }
 
