@@ -44,6 +44,8 @@ TEST(ListFiles, AListThatCannotBeUsedGetsOneLineAndTheNextOneStillLoads) {
        "Known-good list: bad_size.dat skipped, line 3: the size \"32k\" is not a whole number."},
       {"bad_crc.dat", "game ( name \"Tetris\"\n rom ( size 1 crc 46df91a ) )\n",
        "Known-good list: bad_crc.dat skipped, line 2: the crc \"46df91a\" is not 8 hex digits."},
+      {"bad_sha1.dat", "game ( name \"Tetris\"\n rom ( size 1 crc 46df91ad sha1 abc ) )\n",
+       "Known-good list: bad_sha1.dat skipped, line 2: the sha1 \"abc\" is not 40 hex digits."},
       {"bad_escape.dat", "game ( name \"C:\\games\" )\n",
        "Known-good list: bad_escape.dat skipped, line 1: a quoted string holds an unknown \\ "
        "escape."},
@@ -55,6 +57,10 @@ TEST(ListFiles, AListThatCannotBeUsedGetsOneLineAndTheNextOneStillLoads) {
       {"bad_size.xml.dat",
        "<datafile>\n<game name=\"A\">\n<rom size=\"-1\" crc=\"00000000\"/>\n</game>\n</datafile>\n",
        "Known-good list: bad_size.xml.dat skipped, line 3: the size \"-1\" is not a whole number."},
+      {"bad_sha1.xml.dat",
+       "<datafile>\n<game name=\"A\">\n<rom size=\"1\" crc=\"00000000\" sha1=\"xyz\"/>\n</game>\n"
+       "</datafile>\n",
+       "Known-good list: bad_sha1.xml.dat skipped, line 3: the sha1 \"xyz\" is not 40 hex digits."},
       {"other.xml.dat", "<?xml version=\"1.0\"?>\n<html></html>\n",
        "Known-good list: other.xml.dat skipped, line 3: it is XML but not a <datafile> list."},
   };

@@ -113,25 +113,14 @@ class Parser {
     bool has_crc = false;
     while (auto field = key(opened_on)) {
       const std::string &what = field->text;
-      if (what == "size" || what == "crc" || what == "sha1" || what == "flags" ||
-          what == "status") {
+      if (what == "size" || what == "crc" || what == "sha1") {
         const Token value = plain_value(*field);
-        if (what == "size") {
-          const auto size = parse_size(value.text);
-          if (!size) fail(value, "the size \"" + value.text + "\" is not a whole number");
-          entry.size = *size;
-          has_size = true;
-        } else if (what == "crc") {
-          const auto crc = parse_crc32(value.text);
-          if (!crc) fail(value, "the crc \"" + value.text + "\" is not 8 hex digits");
-          entry.crc32 = *crc;
-          has_crc = true;
-        } else if (what == "sha1") {
-          entry.sha1 = parse_sha1(value.text);
-          if (!entry.sha1) fail(value, "the sha1 \"" + value.text + "\" is not 40 hex digits");
-        } else if (is_bad_dump_status(value.text)) {
-          entry.bad_dump = true;
-        }
+        const std::string fault = take_rom_field(entry, what, value.text);
+        if (!fault.empty()) fail(value, fault);
+        has_size = has_size || what == "size";
+        has_crc = has_crc || what == "crc";
+      } else if (what == "flags" || what == "status") {
+        if (is_bad_dump_status(plain_value(*field).text)) entry.bad_dump = true;
       } else {
         any_value(*field);
       }

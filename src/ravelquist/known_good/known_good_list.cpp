@@ -23,13 +23,6 @@ std::optional<std::array<std::uint8_t, N>> parse_hex_bytes(std::string_view text
   return bytes;
 }
 
-}  // namespace
-
-bool keeps_set(std::string_view set_name) {
-  return set_name.empty() || (set_name.find("Game Boy") != std::string_view::npos &&
-                              set_name.find("Advance") == std::string_view::npos);
-}
-
 std::optional<std::uint64_t> parse_size(std::string_view text) {
   if (text.empty() || text.size() > 19) return std::nullopt;
   std::uint64_t value = 0;
@@ -49,6 +42,31 @@ std::optional<std::uint32_t> parse_crc32(std::string_view text) {
 
 std::optional<std::array<std::uint8_t, 20>> parse_sha1(std::string_view text) {
   return parse_hex_bytes<20>(text);
+}
+
+}  // namespace
+
+bool keeps_set(std::string_view set_name) {
+  return set_name.empty() || (set_name.find("Game Boy") != std::string_view::npos &&
+                              set_name.find("Advance") == std::string_view::npos);
+}
+
+std::string take_rom_field(KnownGoodEntry &entry, std::string_view field, std::string_view value) {
+  const char *problem = nullptr;
+  if (field == "size") {
+    const auto size = parse_size(value);
+    if (size) entry.size = *size;
+    if (!size) problem = "is not a whole number";
+  } else if (field == "crc") {
+    const auto crc = parse_crc32(value);
+    if (crc) entry.crc32 = *crc;
+    if (!crc) problem = "is not 8 hex digits";
+  } else if (field == "sha1") {
+    entry.sha1 = parse_sha1(value);
+    if (!entry.sha1) problem = "is not 40 hex digits";
+  }
+  if (problem == nullptr) return "";
+  return "the " + std::string(field) + " \"" + std::string(value) + "\" " + problem;
 }
 
 bool is_bad_dump_status(std::string_view status) { return status == "baddump"; }

@@ -42,10 +42,10 @@ struct KnownGoodList {
 // ones; a list that names no set is kept whole.
 bool keeps_set(std::string_view set_name);
 
-// The field values both list formats share; empty when malformed.
-std::optional<std::uint64_t> parse_size(std::string_view text);
-std::optional<std::uint32_t> parse_crc32(std::string_view text);
-std::optional<std::array<std::uint8_t, 20>> parse_sha1(std::string_view text);
+// The fields both list formats share. Reads a rom's "size", "crc" or
+// "sha1" `value` into `entry`; the reason it is malformed, or "" when it
+// is fine.
+std::string take_rom_field(KnownGoodEntry &entry, std::string_view field, std::string_view value);
 bool is_bad_dump_status(std::string_view status);
 
 // A name from a list or the folder as it may go to the console: control

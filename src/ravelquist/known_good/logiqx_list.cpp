@@ -39,24 +39,19 @@ class Reader {
     const pugi::xml_attribute crc_text = rom.attribute("crc");
     if (!size_text || !crc_text) return;
     KnownGoodEntry entry;
-    const auto size = parse_size(size_text.value());
-    if (!size) fault(rom, "the size \"" + std::string(size_text.value()) + "\" is not a whole number");
-    const auto crc = parse_crc32(crc_text.value());
-    if (!crc) fault(rom, "the crc \"" + std::string(crc_text.value()) + "\" is not 8 hex digits");
-    if (const pugi::xml_attribute sha1 = rom.attribute("sha1")) {
-      entry.sha1 = parse_sha1(sha1.value());
-      if (!entry.sha1) fault(rom, "the sha1 \"" + std::string(sha1.value()) + "\" is not 40 hex digits");
-    }
+    take(entry, rom, size_text);
+    take(entry, rom, crc_text);
+    if (const pugi::xml_attribute sha1 = rom.attribute("sha1")) take(entry, rom, sha1);
     if (!keeping_) return;
     entry.game = game;
-    entry.size = *size;
-    entry.crc32 = *crc;
     entry.bad_dump = is_bad_dump_status(rom.attribute("status").value());
     entries_.push_back(std::move(entry));
   }
 
-  [[noreturn]] static void fault(const pugi::xml_node node, const std::string &reason) {
-    throw XmlFault{node.offset_debug(), reason};
+  static void take(KnownGoodEntry &entry, const pugi::xml_node rom,
+                   const pugi::xml_attribute field) {
+    const std::string reason = take_rom_field(entry, field.name(), field.value());
+    if (!reason.empty()) throw XmlFault{rom.offset_debug(), reason};
   }
 
   bool keeping_ = true;
