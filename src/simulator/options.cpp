@@ -1,7 +1,7 @@
 #include "simulator/options.h"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -13,8 +13,7 @@ namespace {
 constexpr unsigned long long kLargestCode = 255;
 constexpr unsigned long long kAnyCount = std::numeric_limits<std::size_t>::max();
 constexpr unsigned long long kLongestWait = 24ULL * 60 * 60 * 1000;
-
-constexpr unsigned long long kLargestPacket = 4096;
+constexpr unsigned long long kLargestPacket = 4096;  // far beyond any USB adapter's
 
 enum class Mode { serve, demo, help };
 
