@@ -55,8 +55,8 @@ std::vector<std::string> find_list_files(const std::vector<std::string> &given) 
   const size_t found = files.size();
   for (const std::string &path : given) {
     const auto first = files.begin();
-    if (std::none_of(first, first + found, [&](const std::string &f) { return same_file(f, path); }))
-      files.push_back(path);
+    const auto same = [&](const std::string &file) { return same_file(file, path); };
+    if (std::none_of(first, first + found, same)) files.push_back(path);
   }
   return files;
 }

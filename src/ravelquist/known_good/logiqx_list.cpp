@@ -80,8 +80,10 @@ ParsedList parse_logiqx_list(std::string text) {
   ParsedList list;
   const std::vector<std::uint32_t> newlines = newline_offsets(text);
   pugi::xml_document document;
-  const pugi::xml_parse_result parsed = document.load_buffer_inplace(
-      text.data(), text.size(), pugi::parse_default | pugi::parse_embed_pcdata, pugi::encoding_utf8);
+  const pugi::xml_parse_result parsed =
+      document.load_buffer_inplace(text.data(), text.size(),
+                                   pugi::parse_default | pugi::parse_embed_pcdata,
+                                   pugi::encoding_utf8);
   try {
     if (!parsed) {
       std::string why = parsed.description();
