@@ -5,7 +5,6 @@
 #include <devguid.h>
 #include <setupapi.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
