@@ -111,7 +111,12 @@ OpenFailure rs232_platform_open(int index, int baudrate) {
   Cport[index] = open(device_path(index), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (Cport[index] < 0) return OpenFailure::open;
   // The port is ours alone, as on Windows; TIOCEXCL does not stop root, flock does.
-  if (flock(Cport[index], LOCK_EX | LOCK_NB) != 0) return close_after(index, OpenFailure::open);
+  if (flock(Cport[index], LOCK_EX | LOCK_NB) != 0) {
+    // Held by another: its exclusive flag is not this open's to clear.
+    close(Cport[index]);
+    Cport[index] = -1;
+    return OpenFailure::open;
+  }
   ioctl(Cport[index], TIOCEXCL);
 
   termios settings{};

@@ -130,6 +130,8 @@ TEST(OpenComport, RefusesAPortThatIsAlreadyHeldAndReleasesItOnClose) {
   EXPECT_EQ(exclusive_flag(pty.slave()), 1);
   EXPECT_EQ(open_port(1, pty.slave_path(), 57600, result), "unable to open comport\n");
   EXPECT_EQ(result, 1);
+  // The refused open leaves the holder's flag alone.
+  EXPECT_EQ(exclusive_flag(pty.slave()), 1);
   RS232_CloseComport(0);
   // The test's own handle keeps the tty alive: the flag must not outlive the close.
   EXPECT_EQ(exclusive_flag(pty.slave()), 0);
