@@ -1,7 +1,8 @@
 #pragma once
 // What each platform file provides to the shared logic in rs232.cpp.
-// Indices reaching these functions are already known to be 0..15 and open;
-// reads and writes reach them only while the port is not gone.
+// Indices reaching these functions are already known to be 0..15, and open
+// for all but the open itself; reads and writes reach them only while the
+// port is not gone.
 
 enum class OpenFailure { none, open, dcb, cfg, timeouts };
 
