@@ -3,5 +3,6 @@
 
 // Opens an exchange with the reader: drops stale input, sends `command` and
 // gives the reader 500 ms to begin. Anything but `done` when the port is
-// found gone or the reader will not stop sending; nothing is sent then.
+// found gone, the reader will not stop sending or an interrupt comes while
+// it is waited out; nothing is sent then.
 JobEnd send_command(const char *command);

@@ -25,6 +25,8 @@ JobEnd discard_stale_input(int port) {
                   "Unplug it, plug it back in and start Ravelquist again.\n");
       return JobEnd::reader_floods;
     }
+    // During a job a babbling reader must not hold Ctrl-C off for 10 s.
+    if (interrupt_requested()) return JobEnd::interrupted;
     delay_ms(100);
   }
   return RS232_IsGone(port) ? JobEnd::reader_gone : JobEnd::done;

@@ -5,5 +5,6 @@
 // an earlier exchange is taken as the answer to the next command: polls, and
 // while a poll finds bytes, waits 100 ms and polls again. Gives up after 10 s
 // of unbroken input, with one line that says so (reader_floods), and stops
-// at once when the port is found gone (reader_gone).
+// at once when the port is found gone (reader_gone) or an interrupt comes
+// (interrupted).
 JobEnd discard_stale_input(int port);

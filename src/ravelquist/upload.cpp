@@ -104,6 +104,9 @@ Upload write_save(const std::vector<unsigned char> &save, const char *command) {
   std::fflush(stdout);
   Upload upload;
   upload.end = send_command(command);
+  if (upload.end == JobEnd::interrupted) {
+    std::printf("\nInterrupted: nothing was sent; the save in the cartridge is untouched.");
+  }
   if (upload.end != JobEnd::done) return upload;
 
   Progress progress;

@@ -48,6 +48,15 @@ TEST(DiscardStaleInput, GivesUpOnAReaderThatSendsFor10Seconds) {
   EXPECT_EQ(discard_stale_input(0), JobEnd::done);
 }
 
+TEST(DiscardStaleInput, StopsAtTheNextPollWhenCtrlCComes) {
+  fake::reset();
+  for (long long at = 0; at < 20000; at += 50) fake::arrive_at(at, "babble");
+  fake::interrupt_at(450);
+  EXPECT_EQ(output_of([] { EXPECT_EQ(discard_stale_input(0), JobEnd::interrupted); }), "");
+  EXPECT_EQ(fake::now_ms(), 500);
+  EXPECT_EQ(fake::sent_text(), "");
+}
+
 TEST(DiscardStaleInput, StopsWhenThePortIsGone) {
   fake::reset();
   for (long long at = 0; at < 3000; at += 50) fake::arrive_at(at, "babble");

@@ -207,6 +207,17 @@ TEST_F(WriteSave, ReportsWhatASilentOrEarlyStoppingReaderLeftUnsent) {
   EXPECT_EQ(upload(), "###\nThe save file holds 8192 bytes, but the reader took only 192.");
 }
 
+// The command is never sent, so the cartridge's save is still whole.
+TEST_F(WriteSave, SendsNothingWhenCtrlCComesWhileTheReaderBabbles) {
+  write_file("GAME.sav", pattern(64));
+  for (long long at = 0; at < 20000; at += 50) fake::arrive_at(at, "babble");
+  fake::interrupt_at(450);
+  EXPECT_EQ(upload(), "\nInterrupted: nothing was sent; the save in the cartridge is untouched.");
+  EXPECT_EQ(end, JobEnd::interrupted);
+  EXPECT_EQ(fake::sent_text(), "");
+  EXPECT_EQ(fake::now_ms(), 500);
+}
+
 TEST_F(WriteSave, NeverTakesLeftoverInputForTheFirstRequest) {
   write_file("GAME.sav", pattern(64));
   fake::arrive_at(0, "7\r\n");  // the tail of a late header reply
