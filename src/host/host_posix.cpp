@@ -15,13 +15,11 @@ volatile std::sig_atomic_t interrupted = 0;
 
 void note_interrupt(int) { interrupted = 1; }
 
-void set_interrupt_action(void (*action)(int)) {
-  struct sigaction handling {};
-  handling.sa_handler = action;
-  sigemptyset(&handling.sa_mask);
-  sigaction(SIGINT, &handling, nullptr);
-  sigaction(SIGTERM, &handling, nullptr);
-}
+constexpr int kInterrupts[] = {SIGINT, SIGTERM};
+constexpr int kInterruptCount = sizeof kInterrupts / sizeof kInterrupts[0];
+// What the signals did before a job. A program started with them ignored
+// (nohup, a background job) keeps ignoring them, during jobs too.
+struct sigaction before_job[kInterruptCount];
 
 }  // namespace
 
@@ -46,9 +44,17 @@ bool host_console_is_own() { return false; }
 
 void defer_interrupts() {
   interrupted = 0;
-  set_interrupt_action(note_interrupt);
+  struct sigaction handling {};
+  handling.sa_handler = note_interrupt;
+  sigemptyset(&handling.sa_mask);
+  for (int at = 0; at < kInterruptCount; ++at) {
+    sigaction(kInterrupts[at], nullptr, &before_job[at]);
+    if (before_job[at].sa_handler != SIG_IGN) sigaction(kInterrupts[at], &handling, nullptr);
+  }
 }
 
-void restore_interrupts() { set_interrupt_action(SIG_DFL); }
+void restore_interrupts() {
+  for (int at = 0; at < kInterruptCount; ++at) sigaction(kInterrupts[at], &before_job[at], nullptr);
+}
 
 bool interrupt_requested() { return interrupted != 0; }
