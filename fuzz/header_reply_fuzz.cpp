@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ravelquist/header.h"
+#include "ravelquist/link/header.h"
 
 // Any text as the reader's reply, cut as the query cuts it.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {

@@ -6,12 +6,12 @@
 
 #include "host/host.h"
 #include "ravelquist/console.h"
-#include "ravelquist/dump.h"
-#include "ravelquist/header.h"
-#include "ravelquist/image_name.h"
-#include "ravelquist/save_read_back.h"
+#include "ravelquist/images/dump.h"
+#include "ravelquist/images/image_name.h"
+#include "ravelquist/link/header.h"
+#include "ravelquist/link/save_read_back.h"
+#include "ravelquist/link/upload.h"
 #include "ravelquist/settings.h"
-#include "ravelquist/upload.h"
 #include "rs232/rs232.h"
 
 namespace {

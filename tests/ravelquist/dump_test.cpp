@@ -1,4 +1,4 @@
-#include "ravelquist/dump.h"
+#include "ravelquist/images/dump.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

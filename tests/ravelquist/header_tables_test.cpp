@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "ravelquist/header_tables.h"
+#include "ravelquist/link/header_tables.h"
 
 TEST(CartridgeTypeName, NamesEveryKnownCodeAndNothingElse) {
   const struct {

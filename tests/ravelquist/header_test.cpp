@@ -1,4 +1,4 @@
-#include "ravelquist/header.h"
+#include "ravelquist/link/header.h"
 
 #include <gtest/gtest.h>
 

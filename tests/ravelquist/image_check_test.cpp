@@ -1,4 +1,4 @@
-#include "ravelquist/image_check.h"
+#include "ravelquist/images/image_check.h"
 
 #include <gtest/gtest.h>
 

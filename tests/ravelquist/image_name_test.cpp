@@ -1,4 +1,4 @@
-#include "ravelquist/image_name.h"
+#include "ravelquist/images/image_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ravelquist/stale_input.h"
+#include "ravelquist/link/stale_input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ravelquist/upload.h"
+#include "ravelquist/link/upload.h"
 
 #include <gtest/gtest.h>
 

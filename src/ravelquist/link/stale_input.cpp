@@ -1,9 +1,9 @@
-#include "ravelquist/stale_input.h"
+#include "ravelquist/link/stale_input.h"
 
 #include <cstdio>
 
 #include "host/host.h"
-#include "ravelquist/received_block.h"
+#include "ravelquist/link/received_block.h"
 #include "rs232/rs232.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "ravelquist/save_read_back.h"
+#include "ravelquist/link/save_read_back.h"
 
 #include <cstdio>
 #include <string>
 
-#include "ravelquist/dump_stream.h"
 #include "ravelquist/known_good/read_back.h"
+#include "ravelquist/link/dump_stream.h"
 
 JobEnd read_save_back(const std::vector<unsigned char> &sent) {
   std::fflush(stdout);

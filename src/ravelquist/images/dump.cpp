@@ -1,4 +1,4 @@
-#include "ravelquist/dump.h"
+#include "ravelquist/images/dump.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "ravelquist/dump_stream.h"
 #include "ravelquist/known_good/dump_hash.h"
 #include "ravelquist/known_good/verdict.h"
+#include "ravelquist/link/dump_stream.h"
 #include "ravelquist/progress.h"
 
 namespace {

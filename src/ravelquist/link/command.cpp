@@ -1,8 +1,8 @@
-#include "ravelquist/command.h"
+#include "ravelquist/link/command.h"
 
 #include "host/host.h"
+#include "ravelquist/link/stale_input.h"
 #include "ravelquist/settings.h"
-#include "ravelquist/stale_input.h"
 #include "rs232/rs232.h"
 
 JobEnd send_command(const char *command) {

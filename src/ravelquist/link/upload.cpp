@@ -1,13 +1,13 @@
-#include "ravelquist/upload.h"
+#include "ravelquist/link/upload.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "host/host.h"
-#include "ravelquist/command.h"
+#include "ravelquist/link/command.h"
+#include "ravelquist/link/received_block.h"
 #include "ravelquist/progress.h"
-#include "ravelquist/received_block.h"
 #include "ravelquist/settings.h"
 #include "rs232/rs232.h"
 

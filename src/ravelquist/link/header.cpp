@@ -1,4 +1,4 @@
-#include "ravelquist/header.h"
+#include "ravelquist/link/header.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,9 +6,9 @@
 
 #include "host/host.h"
 #include "ravelquist/decimal.h"
-#include "ravelquist/header_tables.h"
-#include "ravelquist/received_block.h"
-#include "ravelquist/stale_input.h"
+#include "ravelquist/link/header_tables.h"
+#include "ravelquist/link/received_block.h"
+#include "ravelquist/link/stale_input.h"
 #include "rs232/rs232.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ravelquist/header_tables.h"
+#include "ravelquist/link/header_tables.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "ravelquist/job_end.h"
-#include "ravelquist/received_block.h"
+#include "ravelquist/link/received_block.h"
 
 // How the reader's answer to a dump command ended.
 struct DumpStream {

@@ -1,4 +1,4 @@
-#include "ravelquist/received_block.h"
+#include "ravelquist/link/received_block.h"
 
 #include "host/host.h"
 

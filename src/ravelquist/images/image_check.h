@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ravelquist/header.h"
+#include "ravelquist/link/header.h"
 
 enum class ImageKind { rom, save_ram };
 

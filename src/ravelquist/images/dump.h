@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "ravelquist/header.h"
-#include "ravelquist/image_check.h"
+#include "ravelquist/images/image_check.h"
 #include "ravelquist/job_end.h"
 #include "ravelquist/known_good/known_good_list.h"
+#include "ravelquist/link/header.h"
 
 // Sends `command` ("READROM\n" or "READRAM\n") and writes every byte the
 // reader sends until it falls silent into "<file_name>.part", with progress

@@ -1,7 +1,7 @@
-#include "ravelquist/dump_stream.h"
+#include "ravelquist/link/dump_stream.h"
 
 #include "host/host.h"
-#include "ravelquist/command.h"
+#include "ravelquist/link/command.h"
 #include "ravelquist/settings.h"
 
 namespace {
