@@ -80,7 +80,8 @@ void rs232_mark_gone(int index, const char *reason) {
   PortState &port = ports[index];
   if (port.gone) return;  // the first cause is the one worth telling
   port.gone = true;
-  std::snprintf(port.reason, sizeof port.reason, "%s", as_phrase(reason, "the port failed").c_str());
+  const std::string phrase = as_phrase(reason, "the port failed");
+  std::snprintf(port.reason, sizeof port.reason, "%s", phrase.c_str());
 }
 
 void rs232_note_open_failure(int index, RS232_OpenFault fault, const char *device,

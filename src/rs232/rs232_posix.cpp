@@ -153,8 +153,8 @@ OpenFailure rs232_platform_open(int index, int baudrate) {
   if (Cport[index] < 0) {
     const int error = errno;
     const RS232_OpenFault fault = fault_of(error);
-    rs232_note_open_failure(index, fault,
-                            device, fault == RS232_OpenFault::busy ? BUSY_REASON : std::strerror(error));
+    rs232_note_open_failure(index, fault, device,
+                            fault == RS232_OpenFault::busy ? BUSY_REASON : std::strerror(error));
     return OpenFailure::open;
   }
   // The port is ours alone, as on Windows; TIOCEXCL does not stop root, flock does.
