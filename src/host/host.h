@@ -12,11 +12,16 @@ void delay_ms(int milliseconds);
 // then closes the moment the program ends.
 bool host_console_is_own();
 
-// While a job runs, Ctrl-C (and on Windows also Ctrl-Break and closing the
-// console) only raises a flag that the job reads at its next step, so that
-// it can leave its files and the cartridge in a known state. Outside a job
-// they end the program as usual.
+// While a job runs, Ctrl-C (on POSIX also SIGHUP and SIGTERM; on Windows
+// also Ctrl-Break, closing the console, logoff and shutdown) only raises a
+// flag that the job reads at its next step, so that it can leave its files
+// and the cartridge in a known state. Outside a job they end the program as
+// usual. restore_interrupts() says the job's files are in order: a closing
+// console on Windows waits for that, within the time the system gives.
 void defer_interrupts();
 void restore_interrupts();
 // True once an interrupt came since the last defer_interrupts().
 bool interrupt_requested();
+// The signal behind the first such interrupt (SIGINT for every console event
+// on Windows); 0 while none came.
+int interrupt_signal();

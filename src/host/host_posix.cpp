@@ -11,11 +11,15 @@
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t interrupted = 0;  // the signal number
 
-void note_interrupt(int) { interrupted = 1; }
+// The others are blocked while it runs, so the first signal stays.
+void note_interrupt(int signal_number) {
+  if (interrupted == 0) interrupted = signal_number;
+}
 
-constexpr int kInterrupts[] = {SIGINT, SIGTERM};
+// SIGHUP: the terminal window was closed, or the ssh session dropped.
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kInterruptCount = sizeof kInterrupts / sizeof kInterrupts[0];
 // What the signals did before a job. A program started with them ignored
 // (nohup, a background job) keeps ignoring them, during jobs too.
@@ -27,6 +31,9 @@ void host_start() {
   // A file size limit (ulimit -f) must fail the write, not kill the program
   // halfway through a dump.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Output that goes nowhere (a closed pipe: `| head`) must fail the write,
+  // not kill the program halfway through an image.
+  std::signal(SIGPIPE, SIG_IGN);
 #ifdef __linux__
   // The upload pauses 1 ms after every byte; Linux's default 50 us of timer
   // slack would stretch each of those pauses by 5 %.
@@ -47,6 +54,7 @@ void defer_interrupts() {
   struct sigaction handling {};
   handling.sa_handler = note_interrupt;
   sigemptyset(&handling.sa_mask);
+  for (int signal_number : kInterrupts) sigaddset(&handling.sa_mask, signal_number);
   for (int at = 0; at < kInterruptCount; ++at) {
     sigaction(kInterrupts[at], nullptr, &before_job[at]);
     if (before_job[at].sa_handler != SIG_IGN) sigaction(kInterrupts[at], &handling, nullptr);
@@ -58,3 +66,5 @@ void restore_interrupts() {
 }
 
 bool interrupt_requested() { return interrupted != 0; }
+
+int interrupt_signal() { return interrupted; }

@@ -2,6 +2,7 @@
 #include <timeapi.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 
 #include "host.h"
@@ -9,6 +10,13 @@
 namespace {
 
 std::atomic<bool> interrupted{false};
+// Set while no job runs, and by a job once its files are in order.
+HANDLE job_stopped = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+
+// How long Windows lets a handler take before it ends the process anyway,
+// less a margin: 5 s for a closed console, 20 s at logoff and shutdown.
+constexpr DWORD kCloseGraceMs = 4500;
+constexpr DWORD kSessionEndGraceMs = 19000;
 
 void restore_timer_resolution() { timeEndPeriod(1); }
 
@@ -18,11 +26,14 @@ BOOL WINAPI note_interrupt(DWORD event) {
     case CTRL_BREAK_EVENT:
       interrupted = true;
       return TRUE;
+    // Windows ends the process as soon as this returns: the job stops at its
+    // next step and says when its files are in order.
     case CTRL_CLOSE_EVENT:
-      // Windows ends the process as soon as this returns, and at the latest
-      // after 5 s: give the job that time to stop and exit on its own.
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
       interrupted = true;
-      Sleep(4500);
+      WaitForSingleObject(job_stopped,
+                          event == CTRL_CLOSE_EVENT ? kCloseGraceMs : kSessionEndGraceMs);
       return TRUE;
     default:
       return FALSE;
@@ -48,9 +59,15 @@ bool host_console_is_own() {
 
 void defer_interrupts() {
   interrupted = false;
+  ResetEvent(job_stopped);
   SetConsoleCtrlHandler(note_interrupt, TRUE);
 }
 
-void restore_interrupts() { SetConsoleCtrlHandler(note_interrupt, FALSE); }
+void restore_interrupts() {
+  SetEvent(job_stopped);
+  SetConsoleCtrlHandler(note_interrupt, FALSE);
+}
 
 bool interrupt_requested() { return interrupted; }
+
+int interrupt_signal() { return interrupted ? SIGINT : 0; }

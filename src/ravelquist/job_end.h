@@ -9,5 +9,6 @@ enum class JobEnd {
   interrupted,    // Ctrl-C or the like
 };
 
-// The exit status for a job's end: 0 for `done`.
+// The exit status for a job's end: 0 for `done`, 128 plus the signal's
+// number for `interrupted` (130 for Ctrl-C).
 int exit_status(JobEnd end);

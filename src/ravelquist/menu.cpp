@@ -16,12 +16,17 @@
 
 namespace {
 
+// Ends a job's hold on interrupts. One that came after the job's last look
+// (while it made its report) ends the program now, not at the next job.
+JobEnd end_job(JobEnd end) {
+  restore_interrupts();
+  return end == JobEnd::done && interrupt_requested() ? JobEnd::interrupted : end;
+}
+
 JobEnd dump(const std::string &file_name, const char *command, ImageKind kind,
             const HeaderCodes &header, const Checks &checks) {
   defer_interrupts();
-  JobEnd end = write_to_file(file_name, command, kind, header, checks.known_good);
-  restore_interrupts();
-  return end;
+  return end_job(write_to_file(file_name, command, kind, header, checks.known_good));
 }
 
 // Every reason to refuse is found before the user is asked to confirm an
@@ -53,8 +58,7 @@ JobEnd confirm_and_upload(const std::string &game_title, const HeaderCodes &head
   if (end == JobEnd::done && upload.ended_by_reader && checks.read_back_saves) {
     end = read_save_back(upload.sent);
   }
-  restore_interrupts();
-  return end;
+  return end_job(end);
 }
 
 // After the job's own report: one line when the reader is gone.

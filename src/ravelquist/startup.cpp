@@ -58,6 +58,11 @@ std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks) {
   std::printf("%s", opening_line(*chosen).c_str());
   if (RS232_OpenComport(cport_nr, bdrate) != 0) {
     std::printf("Can not open comport\n");
+    // Whether the port is missing, busy or not the user's to open.
+    const RS232_OpenFailure failure = RS232_LastOpenFailure(cport_nr);
+    if (failure.fault != RS232_OpenFault::none) {
+      std::printf("%s: %s\n", failure.device.c_str(), failure.reason.c_str());
+    }
     print_port_list();
     std::printf("Choose the reader's port with its index in config.ini (the COM number minus "
                 "one), or with --port.\n");

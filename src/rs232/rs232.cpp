@@ -16,8 +16,10 @@ struct PortState {
   bool open;
   bool gone;
   char reason[160];
+  long line_errors;
 };
 PortState ports[RS232_PORT_COUNT];
+RS232_OpenFailure open_failures[RS232_PORT_COUNT];
 std::string chosen_devices[RS232_PORT_COUNT];  // set by RS232_SetDevice
 
 bool in_range(int index) { return static_cast<unsigned>(index) < RS232_PORT_COUNT; }
@@ -64,25 +66,37 @@ const char *failure_message(OpenFailure failure) {
   return nullptr;
 }
 
+// System texts come as sentences ("Device not ready.\r\n"); the reasons sit
+// mid-sentence or after a colon.
+std::string as_phrase(const char *system_text, const char *otherwise) {
+  std::string phrase = system_text;
+  while (!phrase.empty() && std::strchr("\r\n. ", phrase.back()) != nullptr) phrase.pop_back();
+  return phrase.empty() ? otherwise : phrase;
+}
+
 }  // namespace
 
 void rs232_mark_gone(int index, const char *reason) {
   PortState &port = ports[index];
   if (port.gone) return;  // the first cause is the one worth telling
   port.gone = true;
-  std::snprintf(port.reason, sizeof port.reason, "%s", reason);
-  // System texts come as sentences ("Device not ready.\r\n"); the reason sits mid-sentence.
-  size_t length = std::strlen(port.reason);
-  while (length > 0 && std::strchr("\r\n. ", port.reason[length - 1]) != nullptr) --length;
-  port.reason[length] = '\0';
-  if (length == 0) std::snprintf(port.reason, sizeof port.reason, "%s", "the port failed");
+  const std::string phrase = as_phrase(reason, "the port failed");
+  std::snprintf(port.reason, sizeof port.reason, "%s", phrase.c_str());
 }
+
+void rs232_note_open_failure(int index, RS232_OpenFault fault, const char *device,
+                             const char *reason) {
+  open_failures[index] = {fault, device, as_phrase(reason, "the system gave no reason")};
+}
+
+void rs232_count_line_errors(int index, long count) { ports[index].line_errors += count; }
 
 int RS232_OpenComport(int comport_number, int baudrate) {
   if (!in_range(comport_number)) {
     std::printf("illegal comport number\n");
     return 1;
   }
+  open_failures[comport_number] = RS232_OpenFailure{};
   const char *mode = mode_string(baudrate);
   if (mode == nullptr) {
     std::printf("invalid baudrate\n");
@@ -135,6 +149,20 @@ int RS232_IsGone(int comport_number) {
 
 const char *RS232_GoneReason(int comport_number) {
   return in_range(comport_number) ? ports[comport_number].reason : "";
+}
+
+RS232_OpenFailure RS232_LastOpenFailure(int comport_number) {
+  return in_range(comport_number) ? open_failures[comport_number] : RS232_OpenFailure{};
+}
+
+long RS232_LineErrors(int comport_number) {
+  if (!in_range(comport_number)) return 0;
+  if (is_open(comport_number)) rs232_platform_collect_line_errors(comport_number);
+  return ports[comport_number].line_errors;
+}
+
+void RS232_AddLineErrors(int comport_number, long count) {
+  if (in_range(comport_number)) rs232_count_line_errors(comport_number, count);
 }
 
 int RS232_IsCTSEnabled(int comport_number) {

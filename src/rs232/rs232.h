@@ -14,6 +14,22 @@ constexpr int RS232_POLL_LIMIT = 4096;  // most bytes one poll ever returns
 // one line that names the step that failed.
 int RS232_OpenComport(int comport_number, int baudrate);
 
+// What stopped the most recent open of an index, as far as the system said.
+enum class RS232_OpenFault {
+  none,      // the open worked, or failed before it reached the system (index, speed)
+  missing,   // there is no such device
+  denied,    // the user may not open it
+  busy,      // another program holds it
+  settings,  // it opened, but refused the serial settings
+  other,
+};
+struct RS232_OpenFailure {
+  RS232_OpenFault fault = RS232_OpenFault::none;
+  std::string device;  // what was opened: a path, or a name like \\.\COM3
+  std::string reason;  // the system's words as a phrase, e.g. "No such file or directory"
+};
+RS232_OpenFailure RS232_LastOpenFailure(int comport_number);
+
 // Copies the bytes already received, at most min(size, 4096), and returns
 // their count at once (0 when none). Adds no terminator.
 int RS232_PollComport(int comport_number, unsigned char *buf, int size);
@@ -36,6 +52,14 @@ void RS232_CloseComport(int comport_number);
 int RS232_IsGone(int comport_number);
 // The system's words for why the port is gone; "" while it is not.
 const char *RS232_GoneReason(int comport_number);
+
+// Overrun, framing and parity errors that the system reported on the port
+// since its open (where the driver counts them; a pty has none). Closing
+// keeps the count; opening the index again starts it at 0.
+long RS232_LineErrors(int comport_number);
+// For tests: counts `count` more line errors on the index, as if the system
+// had reported them.
+void RS232_AddLineErrors(int comport_number, long count);
 
 int RS232_IsCTSEnabled(int comport_number);
 int RS232_IsDSREnabled(int comport_number);

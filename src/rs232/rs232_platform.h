@@ -1,5 +1,7 @@
 #pragma once
 // What each platform file provides to the shared logic in rs232.cpp.
+#include "rs232.h"
+
 // Indices reaching these functions are already known to be 0..15, and open
 // for all but the open itself; reads and writes reach them only while the
 // port is not gone.
@@ -7,8 +9,14 @@
 enum class OpenFailure { none, open, dcb, cfg, timeouts };
 
 // Opens and configures the port at `baudrate`, whose mode string is already
-// in `baudr`. Leaves nothing held when it fails.
+// in `baudr`. Leaves nothing held when it fails, and tells the cause first
+// through rs232_note_open_failure.
 OpenFailure rs232_platform_open(int index, int baudrate);
+
+// Provided by rs232.cpp: why the open of `index` failed, with the device
+// tried and the system's words (trimmed as for rs232_mark_gone).
+void rs232_note_open_failure(int index, RS232_OpenFault fault, const char *device,
+                             const char *reason);
 
 // One read that never waits; `size` is 0..4096. Returns the count, 0 when
 // nothing came or the port failed (then it is marked gone).
@@ -20,6 +28,12 @@ int rs232_platform_write(int index, const unsigned char *buf, int size);
 
 // Releases the port and clears its table entry.
 void rs232_platform_close(int index);
+
+// Passes the line errors the system reported since the last call (or the
+// open) to rs232_count_line_errors.
+void rs232_platform_collect_line_errors(int index);
+// Provided by rs232.cpp.
+void rs232_count_line_errors(int index, long count);
 
 // Provided by rs232.cpp: the port is gone for `reason`, the system's words
 // (a trailing line end and full stop are trimmed). The first reason stays.

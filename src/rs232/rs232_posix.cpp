@@ -6,6 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/serial.h>
+#endif
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -34,6 +38,9 @@ const char *rs232_com_variable(int com, char (&name)[32]) {
 
 namespace {
 
+// The driver's line error count at the last look; -1 where it keeps none.
+long driver_errors_seen[RS232_PORT_COUNT];
+
 const char *device_path(int index) {
   if (const char *chosen = rs232_chosen_device(index, nullptr)) return chosen;
   char variable[32];
@@ -49,9 +56,42 @@ void release(int index) {
   Cport[index] = -1;
 }
 
-OpenFailure close_after(int index, OpenFailure failure) {
+constexpr const char *BUSY_REASON = "the port is held by another program";
+
+RS232_OpenFault fault_of(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR: return RS232_OpenFault::missing;
+    case EACCES:
+    case EPERM:
+    case EROFS: return RS232_OpenFault::denied;
+    case EBUSY: return RS232_OpenFault::busy;  // another holds the tty's exclusive flag
+    default: return RS232_OpenFault::other;
+  }
+}
+
+// The device refused a setting: tells why, then lets it go.
+OpenFailure close_after(int index, const char *device, OpenFailure failure) {
+  const int error = errno;
+  rs232_note_open_failure(index, RS232_OpenFault::settings, device,
+                          error != 0 ? std::strerror(error) : "the device refused the settings");
   release(index);
   return failure;
+}
+
+// Overrun, framing and parity errors the driver counted since it was loaded;
+// -1 where it keeps no count (a pty answers ENOTTY or EINVAL), or off Linux.
+long driver_line_errors(int fd) {
+#ifdef TIOCGICOUNT
+  serial_icounter_struct counts{};
+  if (ioctl(fd, TIOCGICOUNT, &counts) != 0) return -1;
+  return static_cast<long>(counts.overrun) + counts.frame + counts.parity + counts.buf_overrun;
+#else
+  (void)fd;
+  return -1;
+#endif
 }
 
 bool hung_up(int fd) {
@@ -107,33 +147,50 @@ bool wait_writable(int index, std::chrono::steady_clock::time_point deadline) {
 }  // namespace
 
 OpenFailure rs232_platform_open(int index, int baudrate) {
+  const char *device = device_path(index);
   // O_NONBLOCK: the open must not wait for a carrier, and reads never wait.
-  Cport[index] = open(device_path(index), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (Cport[index] < 0) return OpenFailure::open;
+  Cport[index] = open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (Cport[index] < 0) {
+    const int error = errno;
+    const RS232_OpenFault fault = fault_of(error);
+    rs232_note_open_failure(index, fault, device,
+                            fault == RS232_OpenFault::busy ? BUSY_REASON : std::strerror(error));
+    return OpenFailure::open;
+  }
   // The port is ours alone, as on Windows; TIOCEXCL does not stop root, flock does.
   if (flock(Cport[index], LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
     // Held by another: its exclusive flag is not this open's to clear.
     close(Cport[index]);
     Cport[index] = -1;
+    if (error == EWOULDBLOCK) {
+      rs232_note_open_failure(index, RS232_OpenFault::busy, device, BUSY_REASON);
+    } else {
+      rs232_note_open_failure(index, RS232_OpenFault::other, device, std::strerror(error));
+    }
     return OpenFailure::open;
   }
   ioctl(Cport[index], TIOCEXCL);
 
   termios settings{};
-  if (tcgetattr(Cport[index], &settings) != 0) return close_after(index, OpenFailure::dcb);
+  errno = 0;
+  if (tcgetattr(Cport[index], &settings) != 0) return close_after(index, device, OpenFailure::dcb);
   make_frame(settings);
+  errno = 0;
   if (tcsetattr(Cport[index], TCSANOW, &settings) != 0 ||
       !rs232_posix_set_speed(Cport[index], baudrate)) {
-    return close_after(index, OpenFailure::cfg);
+    return close_after(index, device, OpenFailure::cfg);
   }
   // A device without modem lines (a pty) refuses this; that is not a failure.
   int lines = TIOCM_DTR | TIOCM_RTS;
   ioctl(Cport[index], TIOCMBIS, &lines);
 
+  errno = 0;
   int flags = fcntl(Cport[index], F_GETFL);
   if (flags < 0 || fcntl(Cport[index], F_SETFL, flags | O_NONBLOCK) != 0) {
-    return close_after(index, OpenFailure::timeouts);
+    return close_after(index, device, OpenFailure::timeouts);
   }
+  driver_errors_seen[index] = driver_line_errors(Cport[index]);
   return OpenFailure::none;
 }
 
@@ -172,6 +229,15 @@ int rs232_platform_write(int index, const unsigned char *buf, int size) {
 }
 
 void rs232_platform_close(int index) { release(index); }
+
+void rs232_platform_collect_line_errors(int index) {
+  if (driver_errors_seen[index] < 0) return;
+  const long now = driver_line_errors(Cport[index]);
+  if (now > driver_errors_seen[index]) {
+    rs232_count_line_errors(index, now - driver_errors_seen[index]);
+    driver_errors_seen[index] = now;
+  }
+}
 
 ModemStatus rs232_platform_modem_status(int index) {
   int status = 0;

@@ -92,20 +92,27 @@ TEST_F(FaultTest, ReaderThatNeverStopsSendingIsGivenUpOn) {
   ASSERT_TRUE(reader().stop());
 }
 
+struct Stop {
+  const char *name;
+  int signal_number;
+  int status;
+};
+
 // Ctrl-C, which Wine hands to the Windows build as the console's Ctrl-C
-// event when its process gets SIGINT.
-class InterruptTest : public EndToEndTest {};
+// event when its process gets SIGINT; on the Linux build also a closed
+// terminal (SIGHUP) and a polite kill (SIGTERM).
+class InterruptTest : public EndToEndTest, public testing::WithParamInterface<Stop> {};
 
 // The half-made image goes, and the earlier one stays.
-TEST_F(InterruptTest, CtrlCMidDumpRemovesThePartialImage) {
+TEST_P(InterruptTest, MidDumpRemovesThePartialImage) {
   const std::string earlier = "an earlier image of this cartridge";
   write_file(work() / kRomImage, earlier);
   ASSERT_TRUE(start_at_menu({"--paced"}));
   ASSERT_TRUE(program().send_line("1"));
   ASSERT_TRUE(program().expect("\nDumping ROM to " + kRomImage + "... #"));
   ASSERT_TRUE(fs::exists(work() / (kRomImage + ".part")));
-  ASSERT_EQ(kill(program().pid(), SIGINT), 0);
-  ASSERT_TRUE(program().exits_with(130));
+  ASSERT_EQ(kill(program().pid(), GetParam().signal_number), 0);
+  ASSERT_TRUE(program().exits_with(GetParam().status));
 
   EXPECT_THAT(program().transcript(),
               EndsWith("\nInterrupted: the dump was stopped and not saved; an earlier " +
@@ -115,21 +122,49 @@ TEST_F(InterruptTest, CtrlCMidDumpRemovesThePartialImage) {
 }
 
 // The user is told that the cartridge now holds half a save.
-TEST_F(InterruptTest, CtrlCMidUploadSaysTheSaveIsPartlyWritten) {
+TEST_P(InterruptTest, MidUploadSaysTheSaveIsPartlyWritten) {
   write_file(work() / kSave, pattern_bytes(8192));
   ASSERT_TRUE(start_at_menu());
   ASSERT_TRUE(program().send_line("3"));
   ASSERT_TRUE(program().expect(kConfirm));
   ASSERT_TRUE(program().send_line("y"));
   ASSERT_TRUE(program().expect("\nWriting to RAM from " + kSave + "... #"));
-  ASSERT_EQ(kill(program().pid(), SIGINT), 0);
-  ASSERT_TRUE(program().exits_with(130));
+  ASSERT_EQ(kill(program().pid(), GetParam().signal_number), 0);
+  ASSERT_TRUE(program().exits_with(GetParam().status));
   ASSERT_TRUE(reader().stop());
 
   EXPECT_THAT(program().transcript(),
               EndsWith(" bytes: the save in the cartridge is now partly written. Write it again "
                        "before you play.\n"));
   EXPECT_FALSE(reader().logged("upload 8192"));
+}
+
+std::string stop_name(const testing::TestParamInfo<Stop> &info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(CtrlC, InterruptTest, testing::Values(Stop{"sigint", SIGINT, 130}),
+                         stop_name);
+// Windows has no such signals.
+INSTANTIATE_TEST_SUITE_P(Native, InterruptTest,
+                         testing::Values(Stop{"sighup", SIGHUP, 129},
+                                         Stop{"sigterm", SIGTERM, 143}),
+                         stop_name);
+
+class NativeFaultTest : public EndToEndTest {};
+
+// Output into a pipe whose reader has gone (`ravelquist | head`) is lost,
+// but the dump goes on to its end and is kept as any clean dump is.
+TEST_F(NativeFaultTest, OutputIntoAClosedPipeDoesNotStopADump) {
+  ASSERT_TRUE(make_rom({"--demo-rom-code", "0"}));
+  ASSERT_TRUE(start_at_menu({"--paced"}));
+  ASSERT_TRUE(program().send_line("1"));
+  ASSERT_TRUE(program().expect(kDumpingRom + "#"));
+  program().close_output();
+  ASSERT_TRUE(program().send_line("4"));
+  ASSERT_TRUE(program().exits_with(0));
+  ASSERT_TRUE(reader().stop());
+
+  EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
+  EXPECT_EQ(std::distance(fs::directory_iterator(work()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

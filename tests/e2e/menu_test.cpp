@@ -54,19 +54,30 @@ struct OpenFailure {
   const char *config;  // nullptr: no config.ini, so COM1
   int shown_port;
   const char *reason;
+  bool system_asked;  // then a line names the device and gives the system's words
 };
 
-class OpenFailureTest : public EndToEndTest, public testing::WithParamInterface<OpenFailure> {};
+class OpenFailureTest : public EndToEndTest, public testing::WithParamInterface<OpenFailure> {
+ protected:
+  // What the system says of the unopenable device behind COM1: Wine
+  // refuses a folder as it refuses a port that another program holds.
+  std::string system_reason_for_com1() {
+    if (lane() == Lane::native) return unopenable_device() + ": No such file or directory\n";
+    return "\\\\.\\COM1: Access denied\n";
+  }
+};
 
 TEST_P(OpenFailureTest, NamesTheReasonAndEndsWithStatus1) {
   if (GetParam().config != nullptr) write_file(work() / "config.ini", GetParam().config);
   wire(1, unopenable_device());
   start_program();
   ASSERT_TRUE(program().exits_with(1));
-  // The ports present lie between the two failure lines and the advice.
-  EXPECT_THAT(program().transcript(),
-              testing::StartsWith(banner(GetParam().shown_port) + GetParam().reason +
-                                  "\nCan not open comport\n"));
+  // The system's reason, then the ports present, lie between the two failure
+  // lines and the advice.
+  std::string failure =
+      banner(GetParam().shown_port) + GetParam().reason + "\nCan not open comport\n";
+  if (GetParam().system_asked) failure += system_reason_for_com1();
+  EXPECT_THAT(program().transcript(), testing::StartsWith(failure));
   EXPECT_THAT(program().transcript(), testing::EndsWith(kChoosePort));
   if (lane() == Lane::native) {
     EXPECT_THAT(program().transcript(),
@@ -76,9 +87,9 @@ TEST_P(OpenFailureTest, NamesTheReasonAndEndsWithStatus1) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, OpenFailureTest,
-    testing::Values(OpenFailure{"index_16", "16", 17, "illegal comport number"},
-                    OpenFailure{"index_minus_1", "-1", 0, "illegal comport number"},
-                    OpenFailure{"no_device", nullptr, 1, "unable to open comport"}),
+    testing::Values(OpenFailure{"index_16", "16", 17, "illegal comport number", false},
+                    OpenFailure{"index_minus_1", "-1", 0, "illegal comport number", false},
+                    OpenFailure{"no_device", nullptr, 1, "unable to open comport", true}),
     [](const testing::TestParamInfo<OpenFailure> &info) { return info.param.name; });
 
 // Wine opens a COM port for a second program however the first one opened
@@ -91,7 +102,8 @@ TEST_F(NativeMenuTest, SecondProgramCannotOpenTheBusyPort) {
   start_program();
   ASSERT_TRUE(program(1).exits_with(1));
   EXPECT_THAT(program(1).transcript(),
-              testing::StartsWith(banner(1) + "unable to open comport\nCan not open comport\n"));
+              testing::StartsWith(banner(1) + "unable to open comport\nCan not open comport\n" +
+                                  reader().device() + ": the port is held by another program\n"));
 
   ASSERT_TRUE(program(0).send_line("4"));
   ASSERT_TRUE(program(0).exits_with(0));

@@ -150,6 +150,11 @@ void Child::close_input() {
   input_ = -1;
 }
 
+void Child::close_output() {
+  if (output_ >= 0) close(output_);
+  output_ = -1;
+}
+
 std::optional<int> Child::wait_exit(std::chrono::milliseconds wait) {
   if (status_) return status_;
   // glibc declares pidfd_open for C only.

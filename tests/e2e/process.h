@@ -37,6 +37,8 @@ class Child {
   // False when the child no longer reads.
   bool write_input(const std::string &text);
   void close_input();
+  // What the child prints from now on goes into a closed pipe.
+  void close_output();
 
   // The exit status, or minus the signal that ended it; empty when it is
   // still running after `wait`.

@@ -19,6 +19,8 @@ class Session {
   testing::AssertionResult expect(const std::string &text, std::string *before = nullptr);
   testing::AssertionResult send_line(const std::string &line);
   void close_input() { child_->close_input(); }
+  // As `| head` does once it has its lines.
+  void close_output() { child_->close_output(); }
   // Waits for the program to end with `status`.
   testing::AssertionResult exits_with(int status);
 

@@ -1,5 +1,5 @@
-// Ctrl-C during a job only raises a flag; around jobs the signals do what
-// they did when the program started.
+// Ctrl-C, a closed terminal and a polite kill during a job only raise a
+// flag; around jobs the signals do what they did when the program started.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -14,16 +14,41 @@ void (*action_of(int signal_number))(int) {
   return now.sa_handler;
 }
 
-TEST(Interrupts, DuringAJobRaiseTheFlagAndAfterItEndTheProgramAgain) {
-  for (int signal_number : {SIGINT, SIGTERM}) {
-    std::signal(signal_number, SIG_DFL);
-    defer_interrupts();
-    EXPECT_FALSE(interrupt_requested());
-    std::raise(signal_number);
-    EXPECT_TRUE(interrupt_requested()) << signal_number;
-    restore_interrupts();
-    EXPECT_EQ(action_of(signal_number), SIG_DFL) << signal_number;
-  }
+class DeferredSignal : public testing::TestWithParam<int> {};
+
+TEST_P(DeferredSignal, DuringAJobRaiseTheFlagAndAfterItEndTheProgramAgain) {
+  const int signal_number = GetParam();
+  std::signal(signal_number, SIG_DFL);
+  defer_interrupts();
+  EXPECT_FALSE(interrupt_requested());
+  EXPECT_EQ(interrupt_signal(), 0);
+  std::raise(signal_number);
+  EXPECT_TRUE(interrupt_requested());
+  EXPECT_EQ(interrupt_signal(), signal_number);
+  restore_interrupts();
+  EXPECT_EQ(action_of(signal_number), SIG_DFL);
+
+  // The next job starts afresh.
+  defer_interrupts();
+  EXPECT_FALSE(interrupt_requested());
+  EXPECT_EQ(interrupt_signal(), 0);
+  restore_interrupts();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, DeferredSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int> &info) {
+                           return info.param == SIGINT    ? "SIGINT"
+                                  : info.param == SIGTERM ? "SIGTERM"
+                                                          : "SIGHUP";
+                         });
+
+// The exit status tells the first signal, not a later one.
+TEST(Interrupts, TheFirstSignalIsTheOneTold) {
+  defer_interrupts();
+  std::raise(SIGHUP);
+  std::raise(SIGINT);
+  EXPECT_EQ(interrupt_signal(), SIGHUP);
+  restore_interrupts();
 }
 
 TEST(Interrupts, IgnoredAtStartStayIgnored) {
@@ -34,6 +59,12 @@ TEST(Interrupts, IgnoredAtStartStayIgnored) {
   restore_interrupts();
   EXPECT_EQ(action_of(SIGINT), SIG_IGN);
   std::signal(SIGINT, SIG_DFL);
+}
+
+// A write into a closed pipe fails instead of ending the program.
+TEST(HostStart, IgnoresSigpipe) {
+  host_start();
+  EXPECT_EQ(action_of(SIGPIPE), SIG_IGN);
 }
 
 }  // namespace

@@ -112,6 +112,43 @@ TEST_F(WriteToFile, KeepsTheEarlierImageAndPutsAnUntrustedDumpBesideIt) {
   }
 }
 
+// Counted from the command on: errors from before it (the header query, or
+// stale input) belong to no image.
+TEST_F(WriteToFile, LineErrorsDuringTheDumpMakeItUntrusted) {
+  const std::string rom = make_test_rom(65536);
+  const struct {
+    long long at_ms;
+    long count;
+    const char *finding;  // nullptr: the dump is clean
+  } cases[] = {
+      {600, 3, "Bytes were lost on the line (the port reported 3 overrun, framing or parity "
+               "errors), so this image can not be trusted."},
+      {900, 1, "Bytes were lost on the line (the port reported 1 overrun, framing or parity "
+               "error), so this image can not be trusted."},
+      {0, 5, nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.count);
+    fake::reset();
+    std::filesystem::remove("GAME.gb.bad");
+    write_file("GAME.gb", earlier);
+    fake::set_reader(streaming(rom));
+    fake::line_errors_at(c.at_ms, c.count);
+    const std::string printed = dump(announcing(1));
+    const std::string marks = "#########32K########64K";
+    if (c.finding == nullptr) {
+      EXPECT_EQ(printed, marks);
+      EXPECT_EQ(read_file("GAME.gb"), rom);
+      continue;
+    }
+    EXPECT_EQ(printed, marks + "\n" + c.finding +
+                           "\nThis dump can not be trusted, so the earlier GAME.gb is left as it "
+                           "was; what was received is in GAME.gb.bad.");
+    EXPECT_EQ(read_file("GAME.gb"), earlier);
+    EXPECT_EQ(read_file("GAME.gb.bad"), rom);
+  }
+}
+
 // The lists' line comes last, after the header's findings, and only for a
 // dump those findings let through.
 TEST_F(WriteToFile, LooksUpATrustedRomAfterItsFindings) {

@@ -26,12 +26,18 @@ struct State {
   Reader reader;
   std::vector<int> opened;
   bool fail_opens = false;
+  std::string failed_device;
+  std::string failed_reason;
+  long long line_errors_at_ms = -1;
+  long line_errors = 0;
   std::string chosen_devices[RS232_PORT_COUNT];
   std::vector<std::string> ports;
   long long unplug_at_ms = -1;
   std::string gone_reason;
   bool found_gone = false;
   long long interrupt_at_ms = -1;
+  int interrupt_signal = 0;
+  bool interrupt_as_job_ends = false;
   bool deferring = false;
   bool asked_while_deferred = false;
 };
@@ -72,7 +78,17 @@ void unplug_at(long long at_ms, const std::string &reason) {
   state().gone_reason = reason;
 }
 
-void interrupt_at(long long at_ms) { state().interrupt_at_ms = at_ms; }
+void interrupt_at(long long at_ms, int signal_number) {
+  state().interrupt_at_ms = at_ms;
+  state().interrupt_signal = signal_number;
+}
+
+void interrupt_as_job_ends() { state().interrupt_as_job_ends = true; }
+
+void line_errors_at(long long at_ms, long count) {
+  state().line_errors_at_ms = at_ms;
+  state().line_errors = count;
+}
 
 bool asked_while_deferred() { return state().asked_while_deferred; }
 
@@ -92,7 +108,11 @@ size_t unread_bytes() {
 
 const std::vector<int> &opened() { return state().opened; }
 
-void fail_opens() { state().fail_opens = true; }
+void fail_opens(const std::string &device, const std::string &reason) {
+  state().fail_opens = true;
+  state().failed_device = device;
+  state().failed_reason = reason;
+}
 
 std::string chosen_device(int index) { return state().chosen_devices[index]; }
 
@@ -109,13 +129,22 @@ void delay_ms(int milliseconds) {
 
 void defer_interrupts() { fake::state().deferring = true; }
 
-void restore_interrupts() { fake::state().deferring = false; }
+void restore_interrupts() {
+  fake::State &s = fake::state();
+  s.deferring = false;
+  if (s.interrupt_as_job_ends) fake::interrupt_at(s.now_ms);
+}
 
 bool interrupt_requested() {
   fake::State &s = fake::state();
   bool pressed = s.interrupt_at_ms >= 0 && s.now_ms >= s.interrupt_at_ms;
   if (pressed) s.asked_while_deferred = s.deferring;
   return pressed;
+}
+
+int interrupt_signal() {
+  const fake::State &s = fake::state();
+  return s.interrupt_at_ms >= 0 && s.now_ms >= s.interrupt_at_ms ? s.interrupt_signal : 0;
 }
 
 int RS232_PollComport(int, unsigned char *buf, int size) {
@@ -162,6 +191,17 @@ void RS232_SetDevice(int comport_number, const char *device) {
 std::vector<std::string> RS232_ListPorts() { return fake::state().ports; }
 
 int RS232_IsGone(int) { return fake::state().found_gone ? 1 : 0; }
+
+RS232_OpenFailure RS232_LastOpenFailure(int) {
+  const fake::State &s = fake::state();
+  if (!s.fail_opens) return {};
+  return {RS232_OpenFault::missing, s.failed_device, s.failed_reason};
+}
+
+long RS232_LineErrors(int) {
+  const fake::State &s = fake::state();
+  return s.line_errors_at_ms >= 0 && s.now_ms >= s.line_errors_at_ms ? s.line_errors : 0;
+}
 
 const char *RS232_GoneReason(int) {
   return fake::state().found_gone ? fake::state().gone_reason.c_str() : "";

@@ -33,8 +33,11 @@ void set_reader(Reader reader);
 // fail, and the port is found gone with `reason` at the first poll or send.
 void unplug_at(long long at_ms, const std::string &reason = "Input/output error");
 
-// Ctrl-C is pressed at `at_ms`.
-void interrupt_at(long long at_ms);
+// Ctrl-C (or the signal given) comes at `at_ms`.
+void interrupt_at(long long at_ms, int signal_number = 2);
+// The interrupt comes as the job ends: after its last look, as it hands
+// interrupts back.
+void interrupt_as_job_ends();
 // Whether the program was deferring interrupts when it last asked for one.
 bool asked_while_deferred();
 
@@ -50,9 +53,13 @@ int polls();
 // Bytes that have arrived or will arrive and were not yet polled.
 size_t unread_bytes();
 
+// The line errors the port reports from `at_ms` on, counted since its open.
+void line_errors_at(long long at_ms, long count);
+
 // The port's open: the indices opened, in order, and what the next open gives.
 const std::vector<int> &opened();
-void fail_opens();
+void fail_opens(const std::string &device = "/dev/ttyUSB0",
+                const std::string &reason = "No such file or directory");
 // The device RS232_SetDevice gave an index; "" for none.
 std::string chosen_device(int index);
 // What the port listing finds.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
@@ -148,6 +149,56 @@ TEST_F(RunMenu, EndsWithStatus130WhenAnUploadIsInterrupted) {
   EXPECT_TRUE(ends_with(printed, " bytes: the save in the cartridge is now partly written. Write it "
                                  "again before you play.\n"))
       << printed;
+}
+
+struct Job {
+  const char *input;
+  const char *report_end;  // how its interrupted report ends
+};
+const Job kDump = {"1\n1\n", "GAME.gb is left as it was.\n"};
+const Job kUpload = {"3\ny\n", "Write it again before you play.\n"};
+
+TEST_F(RunMenu, TheExitStatusNamesTheSignalThatStoppedTheJob) {
+  const struct {
+    int signal_number;
+    int status;
+  } signals[] = {{SIGINT, 130}, {SIGHUP, 129}, {SIGTERM, 143}};
+  write_file("GAME.sav", std::string(8192, 'S'));
+  for (const Job &job : {kDump, kUpload}) {
+    for (const auto &s : signals) {
+      SCOPED_TRACE(std::string(job.input) + " " + std::to_string(s.signal_number));
+      fake::reset();
+      fake::set_reader(Cartridge{}.reader());
+      fake::interrupt_at(JOB_START + 700, s.signal_number);
+      std::string printed = run(job.input);
+      EXPECT_EQ(status, s.status);
+      EXPECT_TRUE(ends_with(printed, job.report_end)) << printed;
+      EXPECT_FALSE(file_exists("GAME.gb.part"));
+    }
+  }
+}
+
+// A job that was past its last look when the interrupt came has finished
+// its work and its report; the program ends then, not at the next job.
+TEST_F(RunMenu, AnInterruptAsAJobEndsEndsTheProgramAfterItsReport) {
+  const Cartridge cartridge;
+  write_file("GAME.sav", cartridge.ram);
+  const struct {
+    Job job;
+    std::string clean_report;
+  } cases[] = {{kDump, "... #########32K\n"}, {kUpload, "... " + std::string(128, '#') + "\n"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.job.input);
+    fake::reset();
+    fake::set_reader(cartridge.reader());
+    fake::interrupt_as_job_ends();
+    std::string printed = run(c.job.input);
+    EXPECT_EQ(status, 130);
+    EXPECT_TRUE(ends_with(printed, c.clean_report)) << printed;
+    EXPECT_EQ(printed.find("Select an option"), printed.rfind("Select an option")) << printed;
+  }
+  EXPECT_EQ(read_file("GAME.gb"), cartridge.rom);
+  EXPECT_NE(fake::sent_text().find("WRITERAM\n" + cartridge.ram), std::string::npos);
 }
 
 // The title of an earlier cycle must not choose the save for whatever

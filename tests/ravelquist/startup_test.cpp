@@ -98,20 +98,23 @@ TEST_F(StartUp, WithoutPortOptionTheIndexComesFromConfig) {
   EXPECT_EQ(port_name, "COM3");
 }
 
-TEST_F(StartUp, FailedOpenIsFollowedByThePortsAndHowToChoose) {
-  fake::fail_opens();
+TEST_F(StartUp, FailedOpenIsFollowedByItsReasonThePortsAndHowToChoose) {
+  fake::fail_opens("/dev/ttyACM0", "Permission denied");
   fake::set_ports({"/dev/ttyUSB0  COM1", "/dev/ttyACM0  COM9"});
   StartUpRun run = start_with({"--port", "COM9"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, kBanner + "Opening COM PORT 9...\n\nunable to open comport\n"
-                               "Can not open comport\n/dev/ttyUSB0  COM1\n/dev/ttyACM0  COM9\n" +
+                               "Can not open comport\n/dev/ttyACM0: Permission denied\n"
+                               "/dev/ttyUSB0  COM1\n/dev/ttyACM0  COM9\n" +
                          kChoose);
 
-  fake::set_ports({});
+  fake::reset();
+  fake::fail_opens();
   cport_nr = 0;
   run = start_with({});
   EXPECT_EQ(run.out, kBanner + "Opening COM PORT 1...\n\nunable to open comport\n"
-                               "Can not open comport\nNo serial ports found\n" +
+                               "Can not open comport\n/dev/ttyUSB0: No such file or directory\n"
+                               "No serial ports found\n" +
                          kChoose);
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -120,6 +122,50 @@ TEST(OpenComport, NamesTheStepThatFailed) {
   // A device that is not a serial port at all.
   EXPECT_EQ(open_port(0, "/dev/null", 57600, result), "unable to set comport dcb settings\n");
   EXPECT_EQ(result, 1);
+}
+
+// The front end shows the device and the system's words, so that a user can
+// tell a missing device from a busy or forbidden one.
+TEST(OpenComport, RecordsWhyTheSystemRefusedIt) {
+  PtyPair held;
+  PtyPair forbidden;
+  int result = -1;
+  ASSERT_EQ(open_port(2, held.slave_path(), 57600, result), "");
+  ASSERT_EQ(fchmod(forbidden.slave(), 0), 0);
+  const struct {
+    std::string device;
+    RS232_OpenFault fault;
+    const char *reason;
+    bool only_for_a_user;  // root opens it anyway
+  } cases[] = {
+      {"/nonexistent/ttyUSB0", RS232_OpenFault::missing, "No such file or directory", false},
+      {held.slave_path(), RS232_OpenFault::busy, "the port is held by another program", false},
+      {forbidden.slave_path(), RS232_OpenFault::denied, "Permission denied", true},
+      {"/dev/null", RS232_OpenFault::settings, "Inappropriate ioctl for device", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.device);
+    if (c.only_for_a_user && geteuid() == 0) continue;
+    open_port(0, c.device, 57600, result);
+    EXPECT_EQ(result, 1);
+    const RS232_OpenFailure failure = RS232_LastOpenFailure(0);
+    EXPECT_EQ(failure.fault, c.fault);
+    EXPECT_EQ(failure.device, c.device);
+    EXPECT_EQ(failure.reason, c.reason);
+  }
+  RS232_CloseComport(2);
+
+  // An open that works, or one refused before the system was asked, has no cause.
+  open_port(0, "/nonexistent/ttyUSB0", 57600, result);
+  ASSERT_EQ(RS232_LastOpenFailure(0).fault, RS232_OpenFault::missing);
+  open_port(0, "/nonexistent/ttyUSB0", 12345, result);
+  EXPECT_EQ(RS232_LastOpenFailure(0).fault, RS232_OpenFault::none);
+  open_port(0, held.slave_path(), 57600, result);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(RS232_LastOpenFailure(0).fault, RS232_OpenFault::none);
+  EXPECT_EQ(RS232_LastOpenFailure(0).reason, "");
+  EXPECT_EQ(RS232_LastOpenFailure(16).fault, RS232_OpenFault::none);
+  RS232_CloseComport(0);
 }
 
 TEST(OpenComport, RefusesAPortThatIsAlreadyHeldAndReleasesItOnClose) {
@@ -316,6 +362,27 @@ TEST_F(OpenPort, AWriteTheLineNeverTakesGivesUpAndMarksThePortGone) {
   EXPECT_EQ(RS232_IsGone(0), 1);
   EXPECT_STREQ(RS232_GoneReason(0), "the reader takes no data");
   EXPECT_EQ(RS232_SendByte(0, 'x'), 1);
+}
+
+// A pty counts no line errors, so the count the dump reads is driven here
+// through the layer's test seam.
+TEST_F(OpenPort, CountsLineErrorsFromTheOpenOnAndKeepsThemAfterTheClose) {
+  pty.write_to_port("HEADER");
+  EXPECT_EQ(poll_until(0, 6, 16), "HEADER");
+  EXPECT_EQ(RS232_LineErrors(0), 0);
+  RS232_AddLineErrors(0, 3);
+  RS232_AddLineErrors(0, 2);
+  EXPECT_EQ(RS232_LineErrors(0), 5);
+  RS232_CloseComport(0);
+  EXPECT_EQ(RS232_LineErrors(0), 5);
+
+  int result = -1;
+  ASSERT_EQ(open_port(0, pty.slave_path(), 57600, result), "");
+  EXPECT_EQ(RS232_LineErrors(0), 0);
+  for (int index : {-1, 16}) {
+    RS232_AddLineErrors(index, 1);
+    EXPECT_EQ(RS232_LineErrors(index), 0);
+  }
 }
 
 TEST_F(OpenPort, PollTakesAtMost4096BytesAndLosesNone) {

@@ -64,6 +64,15 @@ class KnownGoodCheck {
   std::string failure_;
 };
 
+std::string lost_on_the_line(long errors) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "Bytes were lost on the line (the port reported %ld overrun, framing or parity "
+                "error%s), so this image can not be trusted.",
+                errors, errors == 1 ? "" : "s");
+  return text;
+}
+
 // Puts the finished "<file_name>.part" where `verdict` says it belongs.
 void keep_image(const std::string &partial_name, const std::string &file_name,
                 const ImageVerdict &verdict, long long size) {
@@ -149,6 +158,10 @@ JobEnd write_to_file(const std::string &file_name, const char *command, ImageKin
     verdict.findings.insert(verdict.findings.begin(),
                             "The reader sent more than 8 MiB, more than any cartridge holds, so "
                             "the dump was stopped.");
+    verdict.trusted = false;
+  }
+  if (stream.line_errors > 0) {
+    verdict.findings.insert(verdict.findings.begin(), lost_on_the_line(stream.line_errors));
     verdict.trusted = false;
   }
   if (stream.end != JobEnd::done) verdict.trusted = false;

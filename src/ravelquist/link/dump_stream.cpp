@@ -3,6 +3,7 @@
 #include "host/host.h"
 #include "ravelquist/link/command.h"
 #include "ravelquist/settings.h"
+#include "rs232/rs232.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ DumpStream receive_dump(const char *command,
   DumpStream stream;
   stream.end = send_command(command);
   if (stream.end != JobEnd::done) return stream;
+  const long errors_before = RS232_LineErrors(cport_nr);
   ReceivedBlock block;
   int patience_ms = FIRST_BYTE_PATIENCE_MS;
   while (await_block(cport_nr, block, patience_ms, stream.end) > 0) {
@@ -30,5 +32,6 @@ DumpStream receive_dump(const char *command,
     }
     delay_ms(100);
   }
+  stream.line_errors = RS232_LineErrors(cport_nr) - errors_before;
   return stream;
 }

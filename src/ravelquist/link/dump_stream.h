@@ -9,6 +9,7 @@ struct DumpStream {
   JobEnd end = JobEnd::done;
   long long size = 0;   // bytes received
   bool capped = false;  // stopped at 8 MiB, more than any cartridge holds
+  long line_errors = 0;  // overrun, framing and parity errors the port reported meanwhile
 };
 
 // Discards stale input, sends `command` ("READROM\n" or "READRAM\n") and
