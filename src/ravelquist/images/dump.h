@@ -9,7 +9,8 @@
 
 // Sends `command` ("READROM\n" or "READRAM\n") and writes every byte the
 // reader sends until it falls silent into "<file_name>.part", with progress
-// marks; then reports, after the marks, anything wrong with the image
+// marks (that file is made anew: a file or link left at its name is removed
+// first; a folder there means nothing is asked of the reader); then reports, after the marks, anything wrong with the image
 // measured against `header`, and decides where the image goes. It replaces
 // an earlier `file_name` only when it can be trusted; otherwise the earlier
 // file stays as it was and the bytes received are kept as "<file_name>.bad".

@@ -1,0 +1,174 @@
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "host/files.h"
+#include "host/files_reasons.h"
+
+namespace {
+
+bool to_wide(const std::string &utf8, std::wstring &wide) {
+  wide.clear();
+  if (utf8.empty()) return true;
+  const int size = static_cast<int>(utf8.size());
+  const int count = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+  if (count == 0) return false;
+  wide.resize(static_cast<size_t>(count));
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, &wide[0], count) ==
+         count;
+}
+
+constexpr const char *kNameNotUtf8 = "its name is not valid UTF-8";
+
+// The system's words for `error`, as UTF-8 and without the closing period.
+std::string system_reason(DWORD error) {
+  wchar_t *text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+  std::string reason;
+  if (length > 0) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
+                                         nullptr, nullptr);
+    reason.resize(static_cast<size_t>(size));
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &reason[0], size, nullptr,
+                        nullptr);
+  }
+  if (text != nullptr) LocalFree(text);
+  while (!reason.empty() && std::strchr(" .\r\n", reason.back()) != nullptr) reason.pop_back();
+  if (reason.empty()) reason = "system error " + std::to_string(error);
+  return reason;
+}
+
+bool is_missing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+FileRead refusal(FileRead::Outcome outcome, std::string reason) {
+  FileRead result;
+  result.outcome = outcome;
+  result.reason = std::move(reason);
+  return result;
+}
+
+// Closes the handle at the end of the scope.
+struct OpenHandle {
+  explicit OpenHandle(HANDLE handle) : handle(handle) {}
+  ~OpenHandle() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+  OpenHandle(const OpenHandle &) = delete;
+  OpenHandle &operator=(const OpenHandle &) = delete;
+  HANDLE handle;
+};
+
+// Why the open file is not read, or "" for a file on a disk.
+std::string type_reason(HANDLE file, BY_HANDLE_FILE_INFORMATION &info) {
+  switch (GetFileType(file)) {
+    case FILE_TYPE_DISK: break;
+    case FILE_TYPE_CHAR: return "it is a device";
+    case FILE_TYPE_PIPE: return "it is a pipe";
+    default: return kNotAFileReason;
+  }
+  if (!GetFileInformationByHandle(file, &info)) return system_reason(GetLastError());
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return kFolderReason;
+  return "";
+}
+
+}  // namespace
+
+FileRead read_regular_file(const std::string &path, std::uint64_t limit, PastLimit past_limit) {
+  std::wstring name;
+  if (!to_wide(path, name)) return refusal(FileRead::failed, kNameNotUtf8);
+  // Backup semantics let a folder open too, so that it is named as one
+  // rather than refused as "access denied".
+  OpenHandle file(CreateFileW(name.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (file.handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (!is_missing(error)) return refusal(FileRead::failed, system_reason(error));
+    const DWORD standing = GetFileAttributesW(name.c_str());
+    if (standing != INVALID_FILE_ATTRIBUTES && (standing & FILE_ATTRIBUTE_REPARSE_POINT))
+      return refusal(FileRead::not_a_file, kDanglingLinkReason);
+    return refusal(FileRead::missing, std::strerror(ENOENT));
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const std::string reason = type_reason(file.handle, info);
+  if (!reason.empty()) return refusal(FileRead::not_a_file, reason);
+
+  const std::uint64_t size =
+      (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  if (size > limit && past_limit == PastLimit::refused)
+    return refusal(FileRead::too_large, larger_than(limit));
+
+  FileRead result;
+  // One byte past the limit shows a file that grew since it was measured.
+  const bool refusing = past_limit == PastLimit::refused && limit < UINT64_MAX;
+  const std::uint64_t wanted = refusing ? limit + 1 : limit;
+  result.bytes.reserve(static_cast<size_t>(size < wanted ? size : wanted));
+  char chunk[65536];
+  while (result.bytes.size() < wanted) {
+    const std::uint64_t left = wanted - result.bytes.size();
+    DWORD got = 0;
+    if (!ReadFile(file.handle, chunk, static_cast<DWORD>(left < sizeof chunk ? left : sizeof chunk),
+                  &got, nullptr))
+      return refusal(FileRead::failed, system_reason(GetLastError()));
+    if (got == 0) break;
+    result.bytes.append(chunk, got);
+  }
+  if (result.bytes.size() > limit) return refusal(FileRead::too_large, larger_than(limit));
+  result.outcome = FileRead::read;
+  return result;
+}
+
+std::FILE *create_own_file(const std::string &path, std::string &reason) {
+  std::wstring name;
+  if (!to_wide(path, name)) {
+    reason = kNameNotUtf8;
+    return nullptr;
+  }
+  const DWORD standing = GetFileAttributesW(name.c_str());
+  if (standing != INVALID_FILE_ATTRIBUTES) {
+    // A leftover, or a link someone planted: it goes, and is never written
+    // through. A link to a folder, or a junction, is removed as a link;
+    // only a real folder stays.
+    const bool link = (standing & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const bool folder = (standing & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (folder && !link) {
+      reason = kFolderReason;
+      return nullptr;
+    }
+    const BOOL removed = folder ? RemoveDirectoryW(name.c_str()) : DeleteFileW(name.c_str());
+    const DWORD error = removed ? ERROR_SUCCESS : GetLastError();
+    if (!removed && !is_missing(error)) {
+      reason = system_reason(error);
+      return nullptr;
+    }
+  }
+  // CREATE_NEW fails on anything that stands at the name, a link included.
+  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    reason = system_reason(GetLastError());
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    reason = std::strerror(errno != 0 ? errno : EIO);
+    CloseHandle(handle);
+    DeleteFileW(name.c_str());
+    return nullptr;
+  }
+  std::FILE *file = _fdopen(fd, "wb");
+  if (file == nullptr) {
+    reason = std::strerror(errno != 0 ? errno : EIO);
+    _close(fd);
+    DeleteFileW(name.c_str());
+  }
+  return file;
+}
