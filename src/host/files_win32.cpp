@@ -23,6 +23,9 @@ bool to_wide(const std::string &utf8, std::wstring &wide) {
 }
 
 constexpr const char *kNameNotUtf8 = "its name is not valid UTF-8";
+// Under Wine, where a Unix link cannot be removed without what it leads to.
+constexpr const char *kUnremovableLinkReason =
+    "it is a link, which cannot be removed here without what it leads to";
 
 // The system's words for `error`, as UTF-8 and without the closing period.
 std::string system_reason(DWORD error) {
@@ -79,6 +82,82 @@ std::string type_reason(HANDLE file, BY_HANDLE_FILE_INFORMATION &info) {
   return "";
 }
 
+// The folder part of `name` ("." for a bare name) and the rest.
+void split_name(const std::wstring &name, std::wstring &folder, std::wstring &leaf) {
+  const size_t slash = name.find_last_of(L"\\/");
+  folder = slash == std::wstring::npos ? L"." : name.substr(0, slash + 1);
+  leaf = slash == std::wstring::npos ? name : name.substr(slash + 1);
+}
+
+std::wstring final_path(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()), 0);
+  if (length >= path.size()) {
+    path.resize(length);
+    length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()), 0);
+  }
+  path.resize(length < path.size() ? length : 0);
+  return path;
+}
+
+// Whether `opened` is the very thing at `name`, not one the system reached
+// through a link on the way: Wine follows a Unix link whatever it is asked,
+// and removing through it would remove the file it leads to.
+bool is_at_name(HANDLE opened, const std::wstring &name) {
+  std::wstring folder_name, leaf;
+  split_name(name, folder_name, leaf);
+  OpenHandle folder(CreateFileW(folder_name.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (folder.handle == INVALID_HANDLE_VALUE) return false;
+  std::wstring expected = final_path(folder.handle);
+  const std::wstring found = final_path(opened);
+  if (expected.empty() || found.empty()) return false;
+  if (expected.back() != L'\\') expected += L'\\';
+  expected += leaf;
+  return CompareStringOrdinal(expected.c_str(), static_cast<int>(expected.size()), found.c_str(),
+                              static_cast<int>(found.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Clears `name` of a file or link left there, never touching what a link
+// leads to; a folder stays. False, with the reason, when the name is not
+// clear.
+bool remove_leftover(const std::wstring &name, std::string &reason) {
+  // The link itself, not what it leads to, where the system can tell them
+  // apart (a symbolic link or a junction on Windows).
+  OpenHandle standing(CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                  nullptr));
+  if (standing.handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (is_missing(error)) return true;
+    reason = system_reason(error);
+    return false;
+  }
+  if (!is_at_name(standing.handle, name)) {
+    reason = kUnremovableLinkReason;
+    return false;
+  }
+  FILE_ATTRIBUTE_TAG_INFO kind{};
+  if (!GetFileInformationByHandleEx(standing.handle, FileAttributeTagInfo, &kind, sizeof kind)) {
+    reason = system_reason(GetLastError());
+    return false;
+  }
+  const bool link = (kind.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if ((kind.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
+    reason = kFolderReason;
+    return false;
+  }
+  FILE_DISPOSITION_INFO removal{TRUE};
+  if (!SetFileInformationByHandle(standing.handle, FileDispositionInfo, &removal, sizeof removal)) {
+    reason = system_reason(GetLastError());
+    return false;
+  }
+  return true;  // gone once the handle closes
+}
+
 }  // namespace
 
 FileRead read_regular_file(const std::string &path, std::uint64_t limit, PastLimit past_limit) {
@@ -132,24 +211,7 @@ std::FILE *create_own_file(const std::string &path, std::string &reason) {
     reason = kNameNotUtf8;
     return nullptr;
   }
-  const DWORD standing = GetFileAttributesW(name.c_str());
-  if (standing != INVALID_FILE_ATTRIBUTES) {
-    // A leftover, or a link someone planted: it goes, and is never written
-    // through. A link to a folder, or a junction, is removed as a link;
-    // only a real folder stays.
-    const bool link = (standing & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    const bool folder = (standing & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (folder && !link) {
-      reason = kFolderReason;
-      return nullptr;
-    }
-    const BOOL removed = folder ? RemoveDirectoryW(name.c_str()) : DeleteFileW(name.c_str());
-    const DWORD error = removed ? ERROR_SUCCESS : GetLastError();
-    if (!removed && !is_missing(error)) {
-      reason = system_reason(error);
-      return nullptr;
-    }
-  }
+  if (!remove_leftover(name, reason)) return nullptr;
   // CREATE_NEW fails on anything that stands at the name, a link included.
   const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
