@@ -3,7 +3,8 @@
 // files (after links), without waiting on a FIFO or a device and without
 // reading more than it can use; and the only files it writes into are ones
 // it has just created itself, never through a link and never over a folder.
-// Paths are UTF-8. Reasons are in words that can follow "Can not read X: ".
+// Paths are UTF-8 (on Windows one that is not is taken in the ANSI code
+// page). Reasons are in words that can follow "Can not read X: ".
 #include <cstdint>
 #include <cstdio>
 #include <string>

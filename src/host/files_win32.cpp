@@ -11,18 +11,25 @@
 
 namespace {
 
-bool to_wide(const std::string &utf8, std::wstring &wide) {
+// Paths come as UTF-8. One that is not valid UTF-8 is taken in the ANSI
+// code page, as the runtime hands out names and arguments without a UTF-8
+// manifest.
+bool to_wide(const std::string &path, std::wstring &wide) {
   wide.clear();
-  if (utf8.empty()) return true;
-  const int size = static_cast<int>(utf8.size());
-  const int count = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
-  if (count == 0) return false;
-  wide.resize(static_cast<size_t>(count));
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, &wide[0], count) ==
-         count;
+  if (path.empty()) return true;
+  const int size = static_cast<int>(path.size());
+  for (UINT code_page : {static_cast<UINT>(CP_UTF8), static_cast<UINT>(CP_ACP)}) {
+    const DWORD flags = code_page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+    const int count = MultiByteToWideChar(code_page, flags, path.data(), size, nullptr, 0);
+    if (count == 0) continue;
+    wide.resize(static_cast<size_t>(count));
+    if (MultiByteToWideChar(code_page, flags, path.data(), size, &wide[0], count) == count)
+      return true;
+  }
+  return false;
 }
 
-constexpr const char *kNameNotUtf8 = "its name is not valid UTF-8";
+constexpr const char *kNameNotText = "its name cannot be read as text";
 // Under Wine, where a Unix link cannot be removed without what it leads to.
 constexpr const char *kUnremovableLinkReason =
     "it is a link, which cannot be removed here without what it leads to";
@@ -162,7 +169,7 @@ bool remove_leftover(const std::wstring &name, std::string &reason) {
 
 FileRead read_regular_file(const std::string &path, std::uint64_t limit, PastLimit past_limit) {
   std::wstring name;
-  if (!to_wide(path, name)) return refusal(FileRead::failed, kNameNotUtf8);
+  if (!to_wide(path, name)) return refusal(FileRead::failed, kNameNotText);
   // Backup semantics let a folder open too, so that it is named as one
   // rather than refused as "access denied".
   OpenHandle file(CreateFileW(name.c_str(), GENERIC_READ,
@@ -208,7 +215,7 @@ FileRead read_regular_file(const std::string &path, std::uint64_t limit, PastLim
 std::FILE *create_own_file(const std::string &path, std::string &reason) {
   std::wstring name;
   if (!to_wide(path, name)) {
-    reason = kNameNotUtf8;
+    reason = kNameNotText;
     return nullptr;
   }
   if (!remove_leftover(name, reason)) return nullptr;

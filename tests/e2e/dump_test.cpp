@@ -279,6 +279,23 @@ TEST_F(DumpTest, PlantedPartLinkIsNotWrittenThrough) {
   EXPECT_EQ(read_file(elsewhere), "a file outside the working folder");
 }
 
+// A link at the image's own name is replaced by the image, not written
+// through: the file it led to stays as it was.
+TEST_F(DumpTest, LinkAtTheImageNameIsReplacedNotWrittenThrough) {
+  const fs::path elsewhere = scratch() / "elsewhere.gb";
+  write_file(elsewhere, "a file outside the working folder");
+  fs::create_symlink(elsewhere, work() / kRomImage);
+  ASSERT_TRUE(start_at_menu());
+  std::string printed;
+  ASSERT_TRUE(dump("1", kDumpingRom, printed));
+  ASSERT_TRUE(leave());
+
+  EXPECT_EQ(printed, "#########32K########64K");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(work() / kRomImage)));
+  EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
+  EXPECT_EQ(read_file(elsewhere), "a file outside the working folder");
+}
+
 // What a dump cut off by a power cut leaves behind is removed, and the dump
 // goes on.
 TEST_F(DumpTest, LeftoverPartIsReplaced) {

@@ -71,7 +71,7 @@ std::vector<std::string> find_list_files(const std::vector<std::string> &given) 
     try {
       files.push_back(name.string());
     } catch (const fs::filesystem_error &) {
-      // Windows: a name outside the code page, which fopen cannot open.
+      // Windows: a name outside the code page, which cannot be handed on.
       std::printf("Known-good list: %s skipped: its name cannot be opened on this system.\n",
                   shown(name.u8string()).c_str());
     }
