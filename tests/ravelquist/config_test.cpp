@@ -98,8 +98,12 @@ TEST(ReadConfig, ReadsOnlyARegularFileAndNamesWhatElseStandsThere) {
     int port;
     const char *printed;
   } cases[] = {
-      {"a link to a file", [] { write_file("index", "4"); ASSERT_EQ(symlink("index", "config.ini"), 0); }, 4,
-       ""},
+      {"a link to a file",
+       [] {
+         write_file("index", "4");
+         ASSERT_EQ(symlink("index", "config.ini"), 0);
+       },
+       4, ""},
       {"a folder", [] { std::filesystem::create_directory("config.ini"); }, 0,
        "Can not read config.ini: it is a folder. Using COM1.\n"},
       {"a FIFO", [] { ASSERT_EQ(mkfifo("config.ini", 0600), 0); }, 0,

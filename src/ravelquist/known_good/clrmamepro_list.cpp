@@ -65,8 +65,8 @@ class Parser {
   }
 
   // The line of a group's "(" that opens nesting level `level`.
-  static int opened(const Token &open, size_t level) {
-    if (level > static_cast<size_t>(DEEPEST_NESTING)) fail(open, too_deep_reason());
+  static int opened(const Token &open, int level) {
+    if (level > DEEPEST_NESTING) fail(open, too_deep_reason());
     return open.line;
   }
 
@@ -74,7 +74,7 @@ class Parser {
   // a string or a group.
   void any_value(const Token &key, int level) {
     Token value = tokens_.next();
-    if (value.kind == Token::open) return skip_group(opened(value, static_cast<size_t>(level) + 1), level + 1);
+    if (value.kind == Token::open) return skip_group(opened(value, level + 1), level + 1);
     if (value.kind != Token::word && value.kind != Token::string)
       fail(value, "\"" + key.text + "\" has no value");
   }
@@ -92,7 +92,7 @@ class Parser {
       }
       const Token value = tokens_.next();
       if (value.kind == Token::open) {
-        open_lines.push_back(opened(value, static_cast<size_t>(level) + open_lines.size()));
+        open_lines.push_back(opened(value, level + static_cast<int>(open_lines.size())));
       } else if (value.kind != Token::word && value.kind != Token::string) {
         fail(value, "\"" + field->text + "\" has no value");
       }
