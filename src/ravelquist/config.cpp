@@ -2,13 +2,19 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "host/files.h"
 #include "ravelquist/decimal.h"
 #include "ravelquist/settings.h"
 
 namespace {
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";  // Notepad's UTF-8 may start so
+constexpr size_t INDEX_BYTES = 2;
+constexpr size_t SHOWN_BYTES = 24;  // of a file that holds no index
 
 // The start of the file's first line as it can be shown on a console.
 std::string shown(const std::string &start) {
@@ -28,9 +34,8 @@ bool starts_with_number(std::string_view digits) {
 }
 
 void say_when_saved_as_text() {
-  std::FILE *text = std::fopen("config.ini.txt", "rb");
-  if (text == nullptr) return;
-  std::fclose(text);
+  std::error_code ignored;
+  if (!std::filesystem::exists(std::filesystem::status("config.ini.txt", ignored))) return;
   std::printf("There is no config.ini, but a config.ini.txt: rename it to config.ini. Using "
               "COM1.\n");
 }
@@ -38,16 +43,23 @@ void say_when_saved_as_text() {
 }  // namespace
 
 void read_config() {
-  std::FILE *config = std::fopen("config.ini", "rb");
-  if (config == nullptr) return say_when_saved_as_text();
-  char start[24];
-  size_t count = std::fread(start, 1, sizeof start, config);
-  std::fclose(config);
-  std::string_view digits(start, count < 2 ? count : 2);
+  const FileRead config = read_regular_file(
+      "config.ini", BYTE_ORDER_MARK.size() + SHOWN_BYTES, PastLimit::start_read);
+  if (config.outcome == FileRead::missing) return say_when_saved_as_text();
+  if (config.outcome != FileRead::read) {
+    std::printf("Can not read config.ini: %s. Using COM%d.\n", config.reason.c_str(),
+                cport_nr + 1);
+    return;
+  }
+  std::string_view start = config.bytes;
+  if (start.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK)
+    start.remove_prefix(BYTE_ORDER_MARK.size());
+  start = start.substr(0, SHOWN_BYTES);
+  const std::string_view digits = start.substr(0, INDEX_BYTES);
   cport_nr = read_decimal(digits);
   if (!starts_with_number(digits)) {
     std::printf("config.ini holds \"%s\", which gives COM%d: it takes the port index, the COM "
                 "number minus one (2 for COM3).\n",
-                shown(std::string(start, count)).c_str(), cport_nr + 1);
+                shown(std::string(start)).c_str(), cport_nr + 1);
   }
 }

@@ -244,9 +244,84 @@ TEST_F(DumpTest, ReadOnlyWorkingFolderIsReportedBeforeAskingTheReader) {
   ASSERT_TRUE(dump("1", kDumpingRom, printed));
   ASSERT_TRUE(leave());
 
-  EXPECT_THAT(printed, HasSubstr("\nCan not create RAVELQUIST DEMO.gb"));
+  EXPECT_THAT(printed, HasSubstr("\nCan not create RAVELQUIST DEMO.gb.part: "));
   EXPECT_FALSE(reader().logged("READROM"));
   EXPECT_TRUE(fs::is_empty(work()));
+}
+
+// A link planted at the .part name must not lead the dump into the file it
+// points to: the link goes, the image lands in the working folder, and the
+// file behind the link stays as it was. Wine cannot remove a Unix link
+// without the file behind it, so there the link is named and left.
+TEST_F(DumpTest, PlantedPartLinkIsNotWrittenThrough) {
+  const fs::path elsewhere = scratch() / "elsewhere.gb";
+  write_file(elsewhere, "a file outside the working folder");
+  const fs::path part = work() / (kRomImage + ".part");
+  fs::create_symlink(elsewhere, part);
+  ASSERT_TRUE(start_at_menu());
+  std::string printed;
+  ASSERT_TRUE(dump("1", kDumpingRom, printed));
+  ASSERT_TRUE(leave());
+
+  if (lane() == Lane::native) {
+    EXPECT_EQ(printed, "#########32K########64K");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(work() / kRomImage)));
+    EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(part)));
+  } else {
+    EXPECT_EQ(printed, "\nCan not create " + kRomImage +
+                           ".part: it is a link, which cannot be removed here without what it "
+                           "leads to. Nothing was asked of the reader.");
+    EXPECT_FALSE(reader().logged("READROM"));
+    EXPECT_TRUE(fs::is_symlink(part));
+  }
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(elsewhere)));
+  EXPECT_EQ(read_file(elsewhere), "a file outside the working folder");
+}
+
+// A link at the image's own name is replaced by the image, not written
+// through: the file it led to stays as it was.
+TEST_F(DumpTest, LinkAtTheImageNameIsReplacedNotWrittenThrough) {
+  const fs::path elsewhere = scratch() / "elsewhere.gb";
+  write_file(elsewhere, "a file outside the working folder");
+  fs::create_symlink(elsewhere, work() / kRomImage);
+  ASSERT_TRUE(start_at_menu());
+  std::string printed;
+  ASSERT_TRUE(dump("1", kDumpingRom, printed));
+  ASSERT_TRUE(leave());
+
+  EXPECT_EQ(printed, "#########32K########64K");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(work() / kRomImage)));
+  EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
+  EXPECT_EQ(read_file(elsewhere), "a file outside the working folder");
+}
+
+// What a dump cut off by a power cut leaves behind is removed, and the dump
+// goes on.
+TEST_F(DumpTest, LeftoverPartIsReplaced) {
+  write_file(work() / (kRomImage + ".part"), std::string(100000, 'x'));
+  ASSERT_TRUE(start_at_menu());
+  std::string printed;
+  ASSERT_TRUE(dump("1", kDumpingRom, printed));
+  ASSERT_TRUE(leave());
+
+  EXPECT_EQ(printed, "#########32K########64K");
+  EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
+  EXPECT_FALSE(fs::exists(work() / (kRomImage + ".part")));
+}
+
+// A folder at the .part name is not removed; nothing is asked of the reader.
+TEST_F(DumpTest, FolderAtThePartNameIsNamedBeforeAskingTheReader) {
+  fs::create_directory(work() / (kRomImage + ".part"));
+  ASSERT_TRUE(start_at_menu());
+  std::string printed;
+  ASSERT_TRUE(dump("1", kDumpingRom, printed));
+  ASSERT_TRUE(leave());
+
+  EXPECT_EQ(printed, "\nCan not create " + kRomImage +
+                         ".part: it is a folder. Nothing was asked of the reader.");
+  EXPECT_FALSE(reader().logged("READROM"));
+  EXPECT_TRUE(fs::is_directory(work() / (kRomImage + ".part")));
 }
 
 // A Windows build has no file size limit of its own to meet, and Wine

@@ -49,6 +49,17 @@ TEST_F(MenuTest, ConfigFileSelectsPortByItsFirstTwoBytes) {
   EXPECT_EQ(program().transcript(), banner(13) + kDemoHeader + kMenu);
 }
 
+// A config.ini that is a folder gets one line, and COM1 is tried.
+TEST_F(MenuTest, ConfigFolderIsNamedAndCom1Used) {
+  std::filesystem::create_directory(work() / "config.ini");
+  ASSERT_TRUE(start_at_menu());
+  ASSERT_TRUE(program().send_line("4"));
+  ASSERT_TRUE(program().exits_with(0));
+  std::string opening = banner(1);
+  opening.insert(opening.find("Opening"), "Can not read config.ini: it is a folder. Using COM1.\n");
+  EXPECT_EQ(program().transcript(), opening + kDemoHeader + kMenu);
+}
+
 struct OpenFailure {
   const char *name;
   const char *config;  // nullptr: no config.ini, so COM1

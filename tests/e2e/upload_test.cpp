@@ -149,6 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"empty_save", nullptr, "RAVELQUIST DEMO.sav", 0,
                             "\nCan not read RAVELQUIST DEMO.sav: the file is empty. Nothing was "
                             "sent; the save in the cartridge is untouched."},
+                    Refusal{"oversized_save", nullptr, "RAVELQUIST DEMO.sav", (8 << 20) + 1,
+                            "\nCan not read RAVELQUIST DEMO.sav: it is larger than 8 MiB, more "
+                            "than any cartridge holds. Nothing was sent; the save in the "
+                            "cartridge is untouched."},
                     Refusal{"no_header", "--silent", ".sav", 8192,
                             "\nNo header came from the reader, so it is not clear which cartridge "
                             "is in it. Nothing was sent."}),

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "ravelquist/known_good/list_loader.h"
 #include "scratch.h"
@@ -11,6 +14,22 @@ const std::string ROM = " rom ( name \"t.gb\" size 32768 crc 46df91ad )";
 
 std::string load(const std::vector<std::string> &files) {
   return output_of([&] { load_known_good_lists(files); });
+}
+
+// A list of one game whose groups nest `levels` deep, each level opened on
+// the line of its number.
+std::string nested_clrmamepro(int levels) {
+  std::string text = "game ( name \"A\"" + ROM + "\n";
+  for (int level = 2; level <= levels; ++level) text += "x (\n";
+  for (int level = 2; level <= levels; ++level) text += ")";
+  return text + " )\n";
+}
+
+std::string nested_logiqx(int levels) {
+  std::string text = "<datafile>\n<game name=\"A\"><rom size=\"1\" crc=\"00000000\"/>\n";
+  for (int level = 3; level <= levels; ++level) text += "<x>\n";
+  for (int level = 3; level <= levels; ++level) text += "</x>";
+  return text + "</game></datafile>\n";
 }
 
 }  // namespace
@@ -97,4 +116,65 @@ TEST(ListFiles, KeepsTheGameBoySetsOfAListAndAListThatNamesNoSetWhole) {
             "Known-good list: unnamed.dat (2 entries).\n"
             "Known-good list: unnamed.xml (2 entries).\n"
             "Known-good list: gbc.xml (1 entries).\n");
+}
+
+// Only a regular file is read: a FIFO would wait for a writer, /dev/zero
+// never ends, and a folder or a file too large to hold are no lists.
+TEST(ListFiles, ReadsOnlyARegularFileOfAtMost256MiB) {
+  ScratchDir scratch;
+  const struct {
+    const char *file;
+    std::function<void()> make;
+    const char *line;
+  } cases[] = {
+      {"folder", [] { std::filesystem::create_directory("folder"); },
+       "Known-good list: folder skipped: it is a folder."},
+      {"fifo.dat", [] { ASSERT_EQ(mkfifo("fifo.dat", 0600), 0); },
+       "Known-good list: fifo.dat skipped: it is a FIFO."},
+      {"zero.dat", [] { ASSERT_EQ(symlink("/dev/zero", "zero.dat"), 0); },
+       "Known-good list: zero.dat skipped: it is a device."},
+      {"dangling.dat", [] { ASSERT_EQ(symlink("gone.dat", "dangling.dat"), 0); },
+       "Known-good list: dangling.dat skipped: it is a link that leads nowhere."},
+      {"huge.dat",  // sparse: it takes no room on disk
+       [] {
+         write_file("huge.dat", "");
+         std::filesystem::resize_file("huge.dat", (256ull << 20) + 1);
+       },
+       "Known-good list: huge.dat skipped: it is larger than 256 MiB."},
+      {"linked.dat",
+       [] {
+         write_file("real.dat", "game ( name \"Tetris\"" + ROM + " )\n");
+         ASSERT_EQ(symlink("real.dat", "linked.dat"), 0);
+       },
+       "Known-good list: linked.dat (1 entries)."},
+  };
+  std::vector<std::string> files;
+  std::string expected;
+  for (const auto &c : cases) {
+    c.make();
+    files.push_back(c.file);
+    expected += std::string(c.line) + "\n";
+  }
+  EXPECT_EQ(load(files), expected);
+}
+
+// Real lists nest three levels deep. One nested far deeper is refused at
+// the line where it passes 64 levels, before it can run the stack out,
+// also when it lies in the working folder and is found at start.
+TEST(ListFiles, SkipsAListNestedDeeperThan64Levels) {
+  ScratchDir scratch;
+  write_file("a64.dat", nested_clrmamepro(64));
+  write_file("b65.dat", nested_clrmamepro(65));
+  write_file("c60000.dat", nested_clrmamepro(60000));
+  write_file("d64.xml.dat", nested_logiqx(64));
+  write_file("e65.xml.dat", nested_logiqx(65));
+  write_file("f60000.xml.dat", nested_logiqx(60000));
+  const std::string too_deep = " skipped, line 65: it nests more than 64 levels deep.\n";
+  EXPECT_EQ(load(find_list_files({})),
+            "Known-good list: a64.dat (1 entries).\n"
+            "Known-good list: b65.dat" + too_deep +
+            "Known-good list: c60000.dat" + too_deep +
+            "Known-good list: d64.xml.dat (1 entries).\n"
+            "Known-good list: e65.xml.dat" + too_deep +
+            "Known-good list: f60000.xml.dat" + too_deep);
 }

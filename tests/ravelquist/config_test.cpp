@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
+#include <filesystem>
+#include <functional>
 
 #include "ravelquist/config.h"
 #include "ravelquist/decimal.h"
@@ -27,6 +32,9 @@ TEST(ReadConfig, TakesThePortIndexFromTheFirstTwoBytes) {
   } cases[] = {
       {"3\n", 3}, {"12", 12}, {"123", 12}, {"16", 16}, {"-1", -1},
       {" 5", 5},  {"x1", 0},  {"", 0},     {"4\r\n9", 4},
+      // Notepad's UTF-8 puts a byte order mark first: the two bytes after it count.
+      {"\xEF\xBB\xBF" "6", 6}, {"\xEF\xBB\xBF" "123", 12}, {"\xEF\xBB\xBF", 0},
+      {"\xEF\xBB" "6", 0},
   };
   for (const auto &c : cases) {
     ScratchDir scratch;
@@ -64,6 +72,10 @@ TEST(ReadConfig, SaysWhenTheFileHoldsNoIndex) {
       {"config.ini", "", 0,
        "config.ini holds \"\", which gives COM1: it takes the port index, the COM number minus "
        "one (2 for COM3).\n"},
+      {"config.ini", "\xEF\xBB\xBF" "6", 6, ""},
+      {"config.ini", "\xEF\xBB\xBF" "COM3", 0,
+       "config.ini holds \"COM3\", which gives COM1: it takes the port index, the COM number "
+       "minus one (2 for COM3).\n"},
       {"config.ini.txt", "2", 0,
        "There is no config.ini, but a config.ini.txt: rename it to config.ini. Using COM1.\n"},
   };
@@ -73,5 +85,39 @@ TEST(ReadConfig, SaysWhenTheFileHoldsNoIndex) {
     cport_nr = 0;
     EXPECT_EQ(output_of(read_config), c.printed) << c.file << " " << c.contents;
     EXPECT_EQ(cport_nr, c.port) << c.contents;
+  }
+}
+
+// Only a regular file is read (a link to one is fine). Anything else at the
+// name gets one line naming it, and is not waited on: a FIFO would block the
+// start until someone writes into it, and /dev/zero never ends.
+TEST(ReadConfig, ReadsOnlyARegularFileAndNamesWhatElseStandsThere) {
+  const struct {
+    const char *kind;
+    std::function<void()> make;
+    int port;
+    const char *printed;
+  } cases[] = {
+      {"a link to a file",
+       [] {
+         write_file("index", "4");
+         ASSERT_EQ(symlink("index", "config.ini"), 0);
+       },
+       4, ""},
+      {"a folder", [] { std::filesystem::create_directory("config.ini"); }, 0,
+       "Can not read config.ini: it is a folder. Using COM1.\n"},
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("config.ini", 0600), 0); }, 0,
+       "Can not read config.ini: it is a FIFO. Using COM1.\n"},
+      {"a link to /dev/zero", [] { ASSERT_EQ(symlink("/dev/zero", "config.ini"), 0); }, 0,
+       "Can not read config.ini: it is a device. Using COM1.\n"},
+      {"a dangling link", [] { ASSERT_EQ(symlink("gone", "config.ini"), 0); }, 0,
+       "Can not read config.ini: it is a link that leads nowhere. Using COM1.\n"},
+  };
+  for (const auto &c : cases) {
+    ScratchDir scratch;
+    c.make();
+    cport_nr = 0;
+    EXPECT_EQ(output_of(read_config), c.printed) << c.kind;
+    EXPECT_EQ(cport_nr, c.port) << c.kind;
   }
 }

@@ -1,8 +1,10 @@
 #include "ravelquist/images/dump.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -311,19 +313,99 @@ TEST_F(WriteToFile, EndsAtASilenceAndReportsTheShortImage) {
 
 TEST_F(WriteToFile, SendsNothingWhenTheImageCannotBeCreated) {
   std::filesystem::create_directory("GAME.gb.part");
+  write_file("GAME.gb.part/inside", "a folder is never removed");
   EXPECT_EQ(dump(announcing(1)),
-            "\nCan not create GAME.gb: Is a directory. Nothing was asked of the reader.");
+            "\nCan not create GAME.gb.part: it is a folder. Nothing was asked of the reader.");
   EXPECT_EQ(fake::sent_text(), "");
+  EXPECT_EQ(read_file("GAME.gb.part/inside"), "a folder is never removed");
 }
 
-TEST_F(WriteToFile, KeepsTheEarlierImageWhenTheDiskIsFull) {
+// A file size limit stands in for a full disk: the write fails halfway.
+TEST_F(WriteToFile, KeepsTheEarlierImageWhenTheImageCannotBeWritten) {
   write_file("GAME.gb", "earlier");
-  ASSERT_EQ(symlink("/dev/full", "GAME.gb.part"), 0);
   fake::set_reader(streaming(make_test_rom(10000)));
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 4096;
+  void (*signal_before)(int) = std::signal(SIGXFSZ, SIG_IGN);  // as the program has it
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string printed = dump(announcing(0));
-  EXPECT_EQ(printed, "###\nCould not write GAME.gb: No space left on device. The dump of 10000 "
-                     "bytes was not saved, and an earlier file of that name is left as it was.");
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, signal_before);
+  EXPECT_EQ(printed, "###\nCould not write GAME.gb: File too large. The dump of 10000 bytes was "
+                     "not saved, and an earlier file of that name is left as it was.");
   EXPECT_EQ(read_file("GAME.gb"), "earlier");
   EXPECT_FALSE(file_exists("GAME.gb.part"));
   EXPECT_EQ(fake::unread_bytes(), 0u);  // the stream was still read to its end
+}
+
+// What stands at "GAME.gb.part" was not made by this dump: a dump cut off
+// by a power cut leaves one, and anyone may plant a link there. It is
+// removed, never written through, and the dump goes on.
+TEST_F(WriteToFile, NeverWritesThroughWhatStandsAtThePartName) {
+  ScratchDir outside;  // another folder, which the dump must leave alone
+  std::filesystem::current_path(scratch.path());
+  const std::string precious = outside.path() + "/precious.gb";
+  std::filesystem::create_directory(outside.path() + "/folder");
+  const struct {
+    const char *kind;
+    std::string target;  // of the link; empty for a leftover file
+  } cases[] = {
+      {"a leftover file", ""},
+      {"a link to a file elsewhere", precious},
+      {"a link to a folder elsewhere", outside.path() + "/folder"},
+      {"a dangling link", outside.path() + "/nothing"},
+  };
+  const std::string rom = make_test_rom(32768);
+  for (const auto &c : cases) {
+    fake::reset();
+    std::filesystem::remove("GAME.gb");
+    write_file(precious, earlier);
+    if (c.target.empty()) {
+      write_file("GAME.gb.part", "left behind by a dump that was cut off, and longer than it");
+    } else {
+      ASSERT_EQ(symlink(c.target.c_str(), "GAME.gb.part"), 0);
+    }
+    fake::set_reader(streaming(rom));
+    EXPECT_EQ(dump(announcing(0)), "#########32K") << c.kind;
+    EXPECT_EQ(read_file("GAME.gb"), rom) << c.kind;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("GAME.gb")))
+        << c.kind;
+    EXPECT_FALSE(file_exists("GAME.gb.part")) << c.kind;
+    EXPECT_EQ(read_file(precious), earlier) << c.kind;
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path() + "/folder")) << c.kind;
+    EXPECT_FALSE(file_exists(outside.path() + "/nothing")) << c.kind;
+  }
+}
+
+// The image and its kept copy take the place of a link at their names;
+// the file behind the link stays as it was.
+TEST_F(WriteToFile, ReplacesALinkAtTheImageNamesRatherThanWritingThroughIt) {
+  ScratchDir outside;
+  std::filesystem::current_path(scratch.path());
+  const std::string precious = outside.path() + "/precious.gb";
+  const std::string rom = make_test_rom(32768);
+  const struct {
+    const char *kind;
+    const char *link;
+    std::string image;
+    const char *earlier_image;  // a plain GAME.gb before the dump, or null
+  } cases[] = {
+      {"the image", "GAME.gb", rom, nullptr},
+      {"the kept copy", "GAME.gb.bad", rom.substr(0, 20000), earlier},
+  };
+  for (const auto &c : cases) {
+    fake::reset();
+    for (const char *name : {"GAME.gb", "GAME.gb.bad"}) std::filesystem::remove(name);
+    write_file(precious, "the file behind the link");
+    if (c.earlier_image != nullptr) write_file("GAME.gb", c.earlier_image);
+    ASSERT_EQ(symlink(precious.c_str(), c.link), 0);
+    fake::set_reader(streaming(c.image));
+    dump(announcing(0));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(c.link)))
+        << c.kind;
+    EXPECT_EQ(read_file(c.link), c.image) << c.kind;
+    EXPECT_EQ(read_file(precious), "the file behind the link") << c.kind;
+  }
 }

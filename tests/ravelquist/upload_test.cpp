@@ -1,9 +1,12 @@
 #include "ravelquist/link/upload.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -225,26 +228,52 @@ TEST_F(WriteSave, NeverTakesLeftoverInputForTheFirstRequest) {
   EXPECT_EQ(fake::sent_text(), command);
 }
 
+// A FIFO would wait for a writer and /dev/zero never ends: neither is read.
 TEST_F(WriteSave, SendsNothingAtAllWithoutAReadableSaveFile) {
+  const auto refusal = [](const std::string &reason) {
+    return "\nCan not read GAME.sav: " + reason +
+           ". Nothing was sent; the save in the cartridge is untouched.";
+  };
   const struct {
-    const char *setup;
-    const char *printed;
+    const char *kind;
+    std::function<void()> make;
+    std::string printed;
   } cases[] = {
-      {"missing", "\nCan not read GAME.sav: No such file or directory. Nothing was sent; the save "
-                  "in the cartridge is untouched."},
-      {"folder", "\nCan not read GAME.sav: Is a directory. Nothing was sent; the save in the "
-                 "cartridge is untouched."},
-      {"empty", "\nCan not read GAME.sav: the file is empty. Nothing was sent; the save in the "
-                "cartridge is untouched."},
+      {"missing", [] {}, refusal("No such file or directory")},
+      {"folder", [] { std::filesystem::create_directory("GAME.sav"); }, refusal("it is a folder")},
+      {"empty", [] { write_file("GAME.sav", ""); }, refusal("the file is empty")},
+      {"FIFO", [] { ASSERT_EQ(mkfifo("GAME.sav", 0600), 0); }, refusal("it is a FIFO")},
+      {"link to /dev/zero", [] { ASSERT_EQ(symlink("/dev/zero", "GAME.sav"), 0); },
+       refusal("it is a device")},
+      {"dangling link", [] { ASSERT_EQ(symlink("gone.sav", "GAME.sav"), 0); },
+       refusal("it is a link that leads nowhere")},
+      {"over 8 MiB",
+       [] {
+         write_file("GAME.sav", "");
+         std::filesystem::resize_file("GAME.sav", (8 << 20) + 1);
+       },
+       refusal("it is larger than 8 MiB, more than any cartridge holds")},
   };
   for (const auto &c : cases) {
     fake::reset();
     std::filesystem::remove_all("GAME.sav");
-    if (std::string(c.setup) == "folder") std::filesystem::create_directory("GAME.sav");
-    if (std::string(c.setup) == "empty") write_file("GAME.sav", "");
+    c.make();
     fake::set_reader(asking(requests(1)));
-    EXPECT_EQ(upload(), c.printed) << c.setup;
-    EXPECT_FALSE(loaded) << c.setup;
-    EXPECT_EQ(fake::sent_text(), "") << c.setup;
+    EXPECT_EQ(upload(), c.printed) << c.kind;
+    EXPECT_FALSE(loaded) << c.kind;
+    EXPECT_EQ(fake::sent_text(), "") << c.kind;
+  }
+}
+
+// 8 MiB is the largest save RAM there is; a link to a save is followed.
+TEST_F(WriteSave, LoadsASaveOfTheLargestSizeAlsoBehindALink) {
+  const std::string save = pattern(8 << 20);
+  write_file("kept.sav", save);
+  ASSERT_EQ(symlink("kept.sav", "GAME.sav"), 0);
+  for (const char *name : {"kept.sav", "GAME.sav"}) {
+    std::vector<unsigned char> loaded_save;
+    EXPECT_EQ(output_of([&] { loaded = load_save(name, loaded_save); }), "") << name;
+    EXPECT_TRUE(loaded) << name;
+    EXPECT_TRUE(std::string(loaded_save.begin(), loaded_save.end()) == save) << name;
   }
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "host/files.h"
 #include "ravelquist/known_good/dump_hash.h"
 #include "ravelquist/known_good/verdict.h"
 #include "ravelquist/link/dump_stream.h"
@@ -107,11 +108,11 @@ JobEnd write_to_file(const std::string &file_name, const char *command, ImageKin
                      const HeaderCodes &header, const std::vector<KnownGoodList> &known_good) {
   std::fflush(stdout);
   const std::string partial_name = file_name + ".part";
-  errno = 0;
-  std::FILE *image = std::fopen(partial_name.c_str(), "wb");
+  std::string create_error;
+  std::FILE *image = create_own_file(partial_name, create_error);
   if (image == nullptr) {
-    std::printf("\nCan not create %s: %s. Nothing was asked of the reader.", file_name.c_str(),
-                last_error().c_str());
+    std::printf("\nCan not create %s: %s. Nothing was asked of the reader.", partial_name.c_str(),
+                create_error.c_str());
     return JobEnd::done;
   }
 

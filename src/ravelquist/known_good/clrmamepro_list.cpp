@@ -1,6 +1,8 @@
 #include "ravelquist/known_good/clrmamepro_list.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ravelquist/known_good/clrmamepro_tokens.h"
 
@@ -23,7 +25,7 @@ class Parser {
         any_game = true;
         game(opened_on);
       } else {
-        rest_of_group(opened_on);
+        skip_group(opened_on, 1);
       }
     }
     if (!any_game) fail(tokens_.line(), "it holds no games");
@@ -62,16 +64,39 @@ class Parser {
     return value;
   }
 
-  // Skips a value of any kind, nested groups included.
-  void any_value(const Token &key) {
+  // The line of a group's "(" that opens nesting level `level`.
+  static int opened(const Token &open, int level) {
+    if (level > DEEPEST_NESTING) fail(open, too_deep_reason());
+    return open.line;
+  }
+
+  // Skips the value of a field in a group of nesting level `level`: a word,
+  // a string or a group.
+  void any_value(const Token &key, int level) {
     Token value = tokens_.next();
-    if (value.kind == Token::open) return rest_of_group(value.line);
+    if (value.kind == Token::open) return skip_group(opened(value, level + 1), level + 1);
     if (value.kind != Token::word && value.kind != Token::string)
       fail(value, "\"" + key.text + "\" has no value");
   }
 
-  void rest_of_group(int opened_on) {
-    while (auto field = key(opened_on)) any_value(*field);
+  // Skips the rest of a group of nesting level `level`, the groups in it
+  // included. A loop rather than a recursion, so that the stack does not
+  // grow with the list.
+  void skip_group(int opened_on, int level) {
+    std::vector<int> open_lines{opened_on};  // of the group and those open in it
+    while (!open_lines.empty()) {
+      const std::optional<Token> field = key(open_lines.back());
+      if (!field) {
+        open_lines.pop_back();
+        continue;
+      }
+      const Token value = tokens_.next();
+      if (value.kind == Token::open) {
+        open_lines.push_back(opened(value, level + static_cast<int>(open_lines.size())));
+      } else if (value.kind != Token::word && value.kind != Token::string) {
+        fail(value, "\"" + field->text + "\" has no value");
+      }
+    }
   }
 
   std::string set_name(int opened_on) {
@@ -80,7 +105,7 @@ class Parser {
       if (field->text == "name")
         name = plain_value(*field).text;
       else
-        any_value(*field);
+        any_value(*field, 1);
     }
     return name;
   }
@@ -95,7 +120,7 @@ class Parser {
         const int rom_opened_on = expect_open(*field);
         if (auto entry = rom(rom_opened_on)) roms.push_back(std::move(*entry));
       } else {
-        any_value(*field);
+        any_value(*field, 1);
       }
     }
     if (!name) fail(opened_on, "the game opened here has no name");
@@ -122,7 +147,7 @@ class Parser {
       } else if (what == "flags" || what == "status") {
         if (is_bad_dump_status(plain_value(*field).text)) entry.bad_dump = true;
       } else {
-        any_value(*field);
+        any_value(*field, 2);
       }
     }
     if (!has_size || !has_crc) return std::nullopt;

@@ -77,3 +77,7 @@ std::string shown(std::string_view name) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
   return text;
 }
+
+std::string too_deep_reason() {
+  return "it nests more than " + std::to_string(DEEPEST_NESTING) + " levels deep";
+}

@@ -28,6 +28,12 @@ struct ParsedList {
   std::optional<ListError> error;
 };
 
+// Both formats nest (a game holds roms); real lists go three or four levels
+// deep. A list nested deeper than this is refused, so that neither reading
+// it nor freeing it can run out of stack.
+constexpr int DEEPEST_NESTING = 64;
+std::string too_deep_reason();
+
 // Entries are found by size and CRC32.
 using LookupKey = std::pair<std::uint64_t, std::uint32_t>;
 inline LookupKey lookup_key(const KnownGoodEntry &entry) { return {entry.size, entry.crc32}; }

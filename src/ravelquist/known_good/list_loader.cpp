@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 
 #include "ravelquist/known_good/list_file.h"
 
@@ -34,6 +36,29 @@ void print_skipped(const std::string &file, const ListError &error) {
                 shown(error.reason).c_str());
 }
 
+// Reads and sorts one list. Whatever goes wrong in there, the list is only
+// skipped: a list in the working folder must never stop every start.
+ParsedList sorted_list(const std::string &file) {
+  ParsedList parsed;
+  try {
+    parsed = read_list_file(file);
+    std::sort(parsed.entries.begin(), parsed.entries.end(),
+              [](const KnownGoodEntry &a, const KnownGoodEntry &b) {
+                return lookup_key(a) < lookup_key(b);
+              });
+  } catch (const std::bad_alloc &) {
+    parsed = ParsedList{};
+    parsed.error = ListError{0, "there is not enough memory to read it"};
+  } catch (const std::exception &error) {
+    parsed = ParsedList{};
+    parsed.error = ListError{0, std::string("it could not be read (") + error.what() + ")"};
+  } catch (...) {
+    parsed = ParsedList{};
+    parsed.error = ListError{0, "it could not be read"};
+  }
+  return parsed;
+}
+
 }  // namespace
 
 std::vector<std::string> find_list_files(const std::vector<std::string> &given) {
@@ -46,7 +71,7 @@ std::vector<std::string> find_list_files(const std::vector<std::string> &given) 
     try {
       files.push_back(name.string());
     } catch (const fs::filesystem_error &) {
-      // Windows: a name outside the code page, which fopen cannot open.
+      // Windows: a name outside the code page, which cannot be handed on.
       std::printf("Known-good list: %s skipped: its name cannot be opened on this system.\n",
                   shown(name.u8string()).c_str());
     }
@@ -64,17 +89,13 @@ std::vector<std::string> find_list_files(const std::vector<std::string> &given) 
 std::vector<KnownGoodList> load_known_good_lists(const std::vector<std::string> &files) {
   std::vector<KnownGoodList> lists;
   for (const std::string &file : files) {
-    ParsedList parsed = read_list_file(file);
+    ParsedList parsed = sorted_list(file);
     if (parsed.error) {
       print_skipped(file, *parsed.error);
       continue;
     }
     std::printf("Known-good list: %s (%zu entries).\n", shown(file).c_str(),
                 parsed.entries.size());
-    std::sort(parsed.entries.begin(), parsed.entries.end(),
-              [](const KnownGoodEntry &a, const KnownGoodEntry &b) {
-                return lookup_key(a) < lookup_key(b);
-              });
     lists.push_back(KnownGoodList{file, std::move(parsed.entries)});
   }
   std::fflush(stdout);

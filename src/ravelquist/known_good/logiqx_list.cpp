@@ -74,6 +74,28 @@ int line_at(const std::vector<std::uint32_t> &newlines, std::ptrdiff_t offset) {
                           newlines.begin()) + 1;
 }
 
+// The first element nested deeper than DEEPEST_NESTING, or none. pugixml
+// reads any depth without recursion, but frees a removed node's children
+// recursively, as the Reader has it do for each game: so the depth is
+// measured first, with a loop.
+pugi::xml_node too_deep(const pugi::xml_document &document) {
+  int level = 1;
+  for (pugi::xml_node node = document.first_child(); node;) {
+    if (node.type() == pugi::node_element && level > DEEPEST_NESTING) return node;
+    if (node.first_child()) {
+      node = node.first_child();
+      ++level;
+      continue;
+    }
+    while (node && !node.next_sibling()) {
+      node = node.parent();
+      --level;
+    }
+    if (node) node = node.next_sibling();
+  }
+  return pugi::xml_node();
+}
+
 }  // namespace
 
 ParsedList parse_logiqx_list(std::string text) {
@@ -90,6 +112,8 @@ ParsedList parse_logiqx_list(std::string text) {
       why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
       throw XmlFault{parsed.offset, "the XML is malformed (" + why + ")"};
     }
+    if (const pugi::xml_node deep = too_deep(document))
+      throw XmlFault{deep.offset_debug(), too_deep_reason()};
     const pugi::xml_node datafile = document.child("datafile");
     if (!datafile) throw XmlFault{-1, "it is XML but not a <datafile> list"};
     list.entries = Reader().entries(datafile);

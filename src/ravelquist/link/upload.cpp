@@ -1,9 +1,9 @@
 #include "ravelquist/link/upload.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 
+#include "host/files.h"
 #include "host/host.h"
 #include "ravelquist/link/command.h"
 #include "ravelquist/link/received_block.h"
@@ -18,22 +18,8 @@ constexpr unsigned char PADDING = 0xFF;  // what erased flash and fresh RAM hold
 // A request may come this long after the answer, through a USB adapter's
 // latency timer and a slow reader.
 constexpr int REQUEST_PATIENCE_MS = 500;
-
-// Why the file could not be read, or "" when all of it was.
-std::string read_whole(const std::string &file_name, std::vector<unsigned char> &save) {
-  errno = 0;
-  std::FILE *file = std::fopen(file_name.c_str(), "rb");
-  if (file == nullptr) return std::strerror(errno != 0 ? errno : ENOENT);
-  unsigned char chunk[4096];
-  size_t count;
-  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    save.insert(save.end(), chunk, chunk + count);
-  }
-  std::string reason;
-  if (std::ferror(file) != 0) reason = std::strerror(errno != 0 ? errno : EIO);
-  std::fclose(file);
-  return reason;
-}
+// No cartridge holds more save RAM; a larger file is not a save.
+constexpr std::uint64_t LARGEST_SAVE_FILE = 8ull * 1024 * 1024;
 
 // A text that ends in "E" or "EN" may be the start of an "END" that the
 // next poll completes.
@@ -92,8 +78,11 @@ void report_sizes(size_t file_size, size_t sent) {
 }  // namespace
 
 bool load_save(const std::string &file_name, std::vector<unsigned char> &save) {
-  std::string reason = read_whole(file_name, save);
-  if (reason.empty() && save.empty()) reason = "the file is empty";
+  const FileRead file = read_regular_file(file_name, LARGEST_SAVE_FILE);
+  std::string reason = file.reason;
+  if (file.outcome == FileRead::too_large) reason += ", more than any cartridge holds";
+  if (file.outcome == FileRead::read && file.bytes.empty()) reason = "the file is empty";
+  save.assign(file.bytes.begin(), file.bytes.end());
   if (reason.empty()) return true;
   std::printf("\nCan not read %s: %s. Nothing was sent; the save in the cartridge is untouched.",
               file_name.c_str(), reason.c_str());

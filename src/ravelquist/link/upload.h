@@ -5,7 +5,8 @@
 #include "ravelquist/job_end.h"
 
 // Reads the whole save image `file_name` into `save`. A file that is
-// missing, unreadable or empty gives false, after one line that says so and
+// missing, unreadable, empty, larger than 8 MiB or no regular file (a
+// folder, a FIFO, a device) gives false, after one line that says so and
 // that nothing was sent.
 bool load_save(const std::string &file_name, std::vector<unsigned char> &save);
 

@@ -50,6 +50,20 @@ int main() {
                  "</name></header>\n<game name=\"Pok&#233;mon &amp; \xE2\x80\x93 Nine\"><rom "
                  "size=\"9\" crc=\"CBF43926\" sha1=\"" + sha1 + "\"/></game></datafile>\n");
   write("c.dat", "game ( name \"Broken");
+  // Nested far past the limit: skipped, where the stack of a Windows
+  // thread (1 MiB) once ran out.
+  std::string deep = "game ( name \"Deep\"";
+  std::string deep_xml = "<datafile><game name=\"Deep\">";
+  for (int level = 0; level < 60000; ++level) {
+    deep += " x (";
+    deep_xml += "<x>";
+  }
+  for (int level = 0; level < 60000; ++level) {
+    deep += " )";
+    deep_xml += "</x>";
+  }
+  write("d.dat", deep + " )\n");
+  write("e.dat", deep_xml + "</game></datafile>\n");
   const std::vector<KnownGoodList> lists = load_known_good_lists(find_list_files({}));
   expect(std::to_string(lists.size()), "2");
 
@@ -64,6 +78,6 @@ int main() {
              ". A bad read, or a cartridge the lists do not know.");
   expect(read_back_verdict({1, 2, 3}, {1, 9}),
          "Read back differs from byte 1 on (2 of 3 bytes differ): the save did not take.");
-  for (const char *name : {"a.dat", "b.dat", "c.dat"}) std::remove(name);
+  for (const char *name : {"a.dat", "b.dat", "c.dat", "d.dat", "e.dat"}) std::remove(name);
   return failures == 0 ? 0 : 1;
 }

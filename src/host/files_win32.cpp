@@ -1,0 +1,243 @@
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "host/files.h"
+#include "host/files_reasons.h"
+
+namespace {
+
+// Paths come as UTF-8. One that is not valid UTF-8 is taken in the ANSI
+// code page, as the runtime hands out names and arguments without a UTF-8
+// manifest.
+bool to_wide(const std::string &path, std::wstring &wide) {
+  wide.clear();
+  if (path.empty()) return true;
+  const int size = static_cast<int>(path.size());
+  for (UINT code_page : {static_cast<UINT>(CP_UTF8), static_cast<UINT>(CP_ACP)}) {
+    const DWORD flags = code_page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+    const int count = MultiByteToWideChar(code_page, flags, path.data(), size, nullptr, 0);
+    if (count == 0) continue;
+    wide.resize(static_cast<size_t>(count));
+    if (MultiByteToWideChar(code_page, flags, path.data(), size, &wide[0], count) == count)
+      return true;
+  }
+  return false;
+}
+
+constexpr const char *kNameNotText = "its name cannot be read as text";
+// Under Wine, where a Unix link cannot be removed without what it leads to.
+constexpr const char *kUnremovableLinkReason =
+    "it is a link, which cannot be removed here without what it leads to";
+
+// The system's words for `error`, as UTF-8 and without the closing period.
+std::string system_reason(DWORD error) {
+  wchar_t *text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+  std::string reason;
+  if (length > 0) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
+                                         nullptr, nullptr);
+    reason.resize(static_cast<size_t>(size));
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &reason[0], size, nullptr,
+                        nullptr);
+  }
+  if (text != nullptr) LocalFree(text);
+  while (!reason.empty() && std::strchr(" .\r\n", reason.back()) != nullptr) reason.pop_back();
+  if (reason.empty()) reason = "system error " + std::to_string(error);
+  return reason;
+}
+
+bool is_missing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+FileRead refusal(FileRead::Outcome outcome, std::string reason) {
+  FileRead result;
+  result.outcome = outcome;
+  result.reason = std::move(reason);
+  return result;
+}
+
+// Closes the handle at the end of the scope.
+struct OpenHandle {
+  explicit OpenHandle(HANDLE handle) : handle(handle) {}
+  ~OpenHandle() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+  OpenHandle(const OpenHandle &) = delete;
+  OpenHandle &operator=(const OpenHandle &) = delete;
+  HANDLE handle;
+};
+
+// Why the open file is not read, or "" for a file on a disk.
+std::string type_reason(HANDLE file, BY_HANDLE_FILE_INFORMATION &info) {
+  switch (GetFileType(file)) {
+    case FILE_TYPE_DISK: break;
+    case FILE_TYPE_CHAR: return "it is a device";
+    case FILE_TYPE_PIPE: return "it is a pipe";
+    default: return kNotAFileReason;
+  }
+  if (!GetFileInformationByHandle(file, &info)) return system_reason(GetLastError());
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return kFolderReason;
+  return "";
+}
+
+// The folder part of `name` ("." for a bare name) and the rest.
+void split_name(const std::wstring &name, std::wstring &folder, std::wstring &leaf) {
+  const size_t slash = name.find_last_of(L"\\/");
+  folder = slash == std::wstring::npos ? L"." : name.substr(0, slash + 1);
+  leaf = slash == std::wstring::npos ? name : name.substr(slash + 1);
+}
+
+std::wstring final_path(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()), 0);
+  if (length >= path.size()) {
+    path.resize(length);
+    length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()), 0);
+  }
+  path.resize(length < path.size() ? length : 0);
+  return path;
+}
+
+// Whether `opened` is the very thing at `name`, not one the system reached
+// through a link on the way: Wine follows a Unix link whatever it is asked,
+// and removing through it would remove the file it leads to.
+bool is_at_name(HANDLE opened, const std::wstring &name) {
+  std::wstring folder_name, leaf;
+  split_name(name, folder_name, leaf);
+  OpenHandle folder(CreateFileW(folder_name.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (folder.handle == INVALID_HANDLE_VALUE) return false;
+  std::wstring expected = final_path(folder.handle);
+  const std::wstring found = final_path(opened);
+  if (expected.empty() || found.empty()) return false;
+  if (expected.back() != L'\\') expected += L'\\';
+  expected += leaf;
+  return CompareStringOrdinal(expected.c_str(), static_cast<int>(expected.size()), found.c_str(),
+                              static_cast<int>(found.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Clears `name` of a file or link left there, never touching what a link
+// leads to; a folder stays. False, with the reason, when the name is not
+// clear.
+bool remove_leftover(const std::wstring &name, std::string &reason) {
+  // The link itself, not what it leads to, where the system can tell them
+  // apart (a symbolic link or a junction on Windows).
+  OpenHandle standing(CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                  nullptr));
+  if (standing.handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (is_missing(error)) return true;
+    reason = system_reason(error);
+    return false;
+  }
+  if (!is_at_name(standing.handle, name)) {
+    reason = kUnremovableLinkReason;
+    return false;
+  }
+  FILE_ATTRIBUTE_TAG_INFO kind{};
+  if (!GetFileInformationByHandleEx(standing.handle, FileAttributeTagInfo, &kind, sizeof kind)) {
+    reason = system_reason(GetLastError());
+    return false;
+  }
+  const bool link = (kind.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if ((kind.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
+    reason = kFolderReason;
+    return false;
+  }
+  FILE_DISPOSITION_INFO removal{TRUE};
+  if (!SetFileInformationByHandle(standing.handle, FileDispositionInfo, &removal, sizeof removal)) {
+    reason = system_reason(GetLastError());
+    return false;
+  }
+  return true;  // gone once the handle closes
+}
+
+}  // namespace
+
+FileRead read_regular_file(const std::string &path, std::uint64_t limit, PastLimit past_limit) {
+  std::wstring name;
+  if (!to_wide(path, name)) return refusal(FileRead::failed, kNameNotText);
+  // Backup semantics let a folder open too, so that it is named as one
+  // rather than refused as "access denied".
+  OpenHandle file(CreateFileW(name.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (file.handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (!is_missing(error)) return refusal(FileRead::failed, system_reason(error));
+    const DWORD standing = GetFileAttributesW(name.c_str());
+    if (standing != INVALID_FILE_ATTRIBUTES && (standing & FILE_ATTRIBUTE_REPARSE_POINT))
+      return refusal(FileRead::not_a_file, kDanglingLinkReason);
+    return refusal(FileRead::missing, std::strerror(ENOENT));
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const std::string reason = type_reason(file.handle, info);
+  if (!reason.empty()) return refusal(FileRead::not_a_file, reason);
+
+  const std::uint64_t size =
+      (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  if (size > limit && past_limit == PastLimit::refused)
+    return refusal(FileRead::too_large, larger_than(limit));
+
+  FileRead result;
+  // One byte past the limit shows a file that grew since it was measured.
+  const bool refusing = past_limit == PastLimit::refused && limit < UINT64_MAX;
+  const std::uint64_t wanted = refusing ? limit + 1 : limit;
+  result.bytes.reserve(static_cast<size_t>(size < wanted ? size : wanted));
+  char chunk[65536];
+  while (result.bytes.size() < wanted) {
+    const std::uint64_t left = wanted - result.bytes.size();
+    DWORD got = 0;
+    if (!ReadFile(file.handle, chunk, static_cast<DWORD>(left < sizeof chunk ? left : sizeof chunk),
+                  &got, nullptr))
+      return refusal(FileRead::failed, system_reason(GetLastError()));
+    if (got == 0) break;
+    result.bytes.append(chunk, got);
+  }
+  if (result.bytes.size() > limit) return refusal(FileRead::too_large, larger_than(limit));
+  result.outcome = FileRead::read;
+  return result;
+}
+
+std::FILE *create_own_file(const std::string &path, std::string &reason) {
+  std::wstring name;
+  if (!to_wide(path, name)) {
+    reason = kNameNotText;
+    return nullptr;
+  }
+  if (!remove_leftover(name, reason)) return nullptr;
+  // CREATE_NEW fails on anything that stands at the name, a link included.
+  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    reason = system_reason(GetLastError());
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    reason = std::strerror(errno != 0 ? errno : EIO);
+    CloseHandle(handle);
+    DeleteFileW(name.c_str());
+    return nullptr;
+  }
+  std::FILE *file = _fdopen(fd, "wb");
+  if (file == nullptr) {
+    reason = std::strerror(errno != 0 ? errno : EIO);
+    _close(fd);
+    DeleteFileW(name.c_str());
+  }
+  return file;
+}
