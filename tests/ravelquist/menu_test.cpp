@@ -233,7 +233,11 @@ TEST_F(RunMenu, ReadBackEndsAsAnyJobWhenTheReaderGoesOrCtrlCComes) {
   fake::set_reader(unplugged.reader());
   std::string printed = run("3\ny\n");
   EXPECT_EQ(status, 1);
-  EXPECT_TRUE(ends_with(printed, std::string(128, '#') + gone_line)) << printed;
+  EXPECT_TRUE(ends_with(printed, std::string(128, '#') +
+                                     "\nThe reader went away during the read-back: the save was "
+                                     "written, but not checked." +
+                                     gone_line))
+      << printed;
 
   fake::reset();
   Cartridge interrupted;

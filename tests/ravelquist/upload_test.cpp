@@ -47,7 +47,7 @@ class WriteSave : public testing::Test {
     return output_of([this] {
       std::vector<unsigned char> save;
       loaded = load_save("GAME.sav", save);
-      end = loaded ? write_save(save, command.c_str()).end : JobEnd::done;
+      end = loaded ? write_save(line, save, command.c_str()).end : JobEnd::done;
     });
   }
   // What reached the reader after the command.
@@ -56,6 +56,7 @@ class WriteSave : public testing::Test {
     return sent.rfind(command, 0) == 0 ? sent.substr(command.size()) : sent;
   }
   bool loaded = false;
+  ReaderLine line;
   JobEnd end = JobEnd::done;
   ScratchDir scratch;
 };
@@ -93,11 +94,13 @@ TEST_F(WriteSave, StopsWithoutAnsweringWhenTheBlockHoldsEnd) {
   }
 }
 
-TEST_F(WriteSave, ReadsABlockOnlyUpToItsFirstNul) {
+// A block is bytes: an "END" behind a NUL is still the end.
+TEST_F(WriteSave, FindsTheEndBehindANul) {
   write_file("GAME.sav", pattern(64));
-  fake::set_reader(asking({std::string("R\0END", 5), "END"}));
+  fake::set_reader(asking({std::string("R", 1), std::string("\0END", 4)}));
   EXPECT_EQ(upload(), "#");
   EXPECT_EQ(answers(), pattern(64));
+  EXPECT_EQ(end, JobEnd::done);
 }
 
 // The second part comes in a poll of its own, a few ms after the first.

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ravelquist/known_good/list_file.h"
+#include "ravelquist/shown_text.h"
 
 namespace fs = std::filesystem;
 
