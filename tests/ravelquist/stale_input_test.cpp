@@ -66,3 +66,37 @@ TEST(DiscardStaleInput, StopsWhenThePortIsGone) {
   EXPECT_EQ(discard_stale_input(quiet_line), JobEnd::reader_gone);
   EXPECT_EQ(fake::now_ms(), 500);
 }
+
+// After a transfer that ended short, the rest of the reader's answer may
+// come in pieces with gaps longer than a poll: the line must be quiet for a
+// second, within the same 10 s and its lines.
+TEST(DiscardStaleInput, WaitsForASettlingLineToBeQuietForASecond) {
+  const struct {
+    const char *what;
+    long long gap_ms;  // pieces this far apart,
+    long long until_ms;  // from 0 until here
+    JobEnd end;
+    long long ends_at_ms;
+    bool told;
+  } cases[] = {
+      {"quiet already", 0, 0, JobEnd::done, 1000, false},
+      {"pieces 250 ms apart", 250, 2000, JobEnd::done, 1800 + 1000, true},
+      {"pieces 900 ms apart", 900, 3000, JobEnd::done, 2700 + 1000, true},
+      {"pieces 250 ms apart for 30 s", 250, 30000, JobEnd::reader_floods, 10000, true},
+  };
+  for (const auto &c : cases) {
+    fake::reset();
+    for (long long at = 0; at < c.until_ms; at += c.gap_ms) fake::arrive_at(at, "rest");
+    ReaderLine line;
+    line.settling = true;
+    JobEnd end = JobEnd::done;
+    const std::string printed = output_of([&] { end = discard_stale_input(line); });
+    EXPECT_EQ(end, c.end) << c.what;
+    EXPECT_EQ(fake::now_ms(), c.ends_at_ms) << c.what;
+    EXPECT_EQ(printed.rfind(long_wait_notice, 0) == 0, c.told) << c.what << ": " << printed;
+    if (c.end == JobEnd::done) {
+      EXPECT_EQ(fake::unread_bytes(), 0u) << c.what;
+      EXPECT_FALSE(line.settling) << c.what;
+    }
+  }
+}

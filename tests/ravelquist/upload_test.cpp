@@ -251,3 +251,22 @@ TEST_F(WriteSave, SendsNothingAtAllWithoutAReadableSaveFile) {
     EXPECT_EQ(fake::sent_text(), "") << c.setup;
   }
 }
+
+// No save is larger than 8 MiB: a reader that asks for more is babbling,
+// and is not answered past that.
+TEST_F(WriteSave, StopsAtEightMibOfRequests) {
+  write_file("GAME.sav", pattern(8192));
+  fake::set_reader([](const std::string &sent) {
+    if (sent.size() >= command.size() && (sent.size() - command.size()) % 64 == 0) {
+      fake::arrive_after(5, "R");
+    }
+  });
+  const std::string printed = upload();
+  EXPECT_EQ(fake::sent_text().size(), command.size() + 8u * 1024 * 1024);
+  const std::string line =
+      "\nThe reader asked for more than 8 MiB, more than any save holds, so the upload was "
+      "stopped. Check the save in the cartridge before you play.";
+  ASSERT_GE(printed.size(), line.size());
+  EXPECT_EQ(printed.substr(printed.size() - line.size()), line);
+  EXPECT_EQ(end, JobEnd::done);
+}
