@@ -157,8 +157,8 @@ TEST(ShowHeader, ShowsAReplyThatIsNoHeaderButHandsBackNoCodes) {
       {"a missing code", "TETRIS\r\n0\r\n1\r\n",
        "Game title... TETRIS\nMBC type... ROM ONLY\nROM size... 64KByte (4 banks)\n", "TETRIS"},
       {"a sign", "TETRIS\r\n0\r\n-1\r\n0\r\n", nullptr, "TETRIS"},
-      {"control characters in the title", "TE\x1b]0;pwned\x07\bRIS\r\n0\r\n1\r\n0\r\n",
-       "Game title... TE?]0;pwned??RIS\nMBC type... ROM ONLY\nROM size... 64KByte (4 banks)\n"
+      {"control characters in the title", "TE\x1b]0;pwned\x07\bRI\xc2\x9b" "2JS\r\n0\r\n1\r\n0\r\n",
+       "Game title... TE?]0;pwned??RI?2JS\nMBC type... ROM ONLY\nROM size... 64KByte (4 banks)\n"
        "RAM size... None\n",
        "EARLIER"},
   };
