@@ -35,15 +35,6 @@ struct KnownSize {
   std::optional<long long> mbc1_short;  // the size without the banks MBC1 cannot reach
 };
 
-// A reader may leave the banks MBC1 cannot reach out of a 1 or 2 MiB ROM;
-// the full size is right as well.
-std::optional<long long> mbc1_short_size(int rom_code, int cartridge_type) {
-  if (!protocol::is_mbc1(cartridge_type)) return std::nullopt;
-  if (rom_code == 5) return 63 * protocol::ROM_BANK;
-  if (rom_code == 6) return 125 * protocol::ROM_BANK;
-  return std::nullopt;
-}
-
 std::string code_basis(const char *which, int code) {
   return " (" + std::string(which) + " size code " + std::to_string(code) + ")";
 }
@@ -54,7 +45,9 @@ std::optional<KnownSize> rom_size_of(int rom_code, int cartridge_type, const std
   KnownSize size;
   size.bytes = row->bytes;
   size.basis = row->text == nullptr && basis.empty() ? code_basis("ROM", rom_code) : basis;
-  size.mbc1_short = mbc1_short_size(rom_code, cartridge_type);
+  // A reader may leave the banks MBC1 cannot reach out of a 1 or 2 MiB ROM;
+  // the full size is right as well.
+  if (row->mbc1_bytes != 0 && protocol::is_mbc1(cartridge_type)) size.mbc1_short = row->mbc1_bytes;
   return size;
 }
 

@@ -59,6 +59,7 @@ struct SizeCode {
   long long bytes;
   const char *text;       // nullptr: the display says "Not found"
   const char *mbc1_text;  // MBC1's own text where its bank count differs, else nullptr
+  long long mbc1_bytes;   // the size without the banks MBC1 cannot reach, else 0
 };
 
 // The row of a ROM or RAM size code; nullptr for a code no cartridge uses.
