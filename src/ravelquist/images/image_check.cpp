@@ -39,15 +39,34 @@ std::string code_basis(const char *which, int code) {
   return " (" + std::string(which) + " size code " + std::to_string(code) + ")";
 }
 
-std::optional<KnownSize> rom_size_of(int rom_code, int cartridge_type, const std::string &basis) {
+// The size of a ROM size code, or nothing for a code no cartridge uses.
+// `basis` says where the code came from when that is not the header lines.
+std::optional<KnownSize> rom_size_of(int rom_code, int cartridge_type, std::string basis) {
   const protocol::SizeCode *row = protocol::find_rom_size(rom_code);
   if (row == nullptr) return std::nullopt;
   KnownSize size;
   size.bytes = row->bytes;
-  size.basis = row->text == nullptr && basis.empty() ? code_basis("ROM", rom_code) : basis;
+  size.basis = basis.empty() && row->text == nullptr ? code_basis("ROM", rom_code) : basis;
   // A reader may leave the banks MBC1 cannot reach out of a 1 or 2 MiB ROM;
   // the full size is right as well.
   if (row->mbc1_bytes != 0 && protocol::is_mbc1(cartridge_type)) size.mbc1_short = row->mbc1_bytes;
+  return size;
+}
+
+// The size that a header's codes announce.
+std::optional<KnownSize> announced(ImageKind kind, const HeaderCodes &header) {
+  if (!header.received) return std::nullopt;
+  const int type = header.cartridge_type.value_or(0);
+  if (kind == ImageKind::rom) {
+    return header.rom_code ? rom_size_of(*header.rom_code, type, "") : std::nullopt;
+  }
+  if (!header.ram_code) return std::nullopt;
+  const protocol::SizeCode *row = protocol::find_ram_size(*header.ram_code);
+  if (row == nullptr) return std::nullopt;
+  KnownSize size;
+  size.bytes = *header.ram_code == 0 && protocol::has_built_in_ram(type) ? protocol::BUILT_IN_RAM
+                                                                         : row->bytes;
+  if (row->text == nullptr) size.basis = code_basis("RAM", *header.ram_code);
   return size;
 }
 
@@ -88,25 +107,12 @@ namespace {
 // size byte when its header checksum holds. Empty when it cannot be known.
 std::optional<KnownSize> known_size(ImageKind kind, const ImageTally &tally,
                                     const HeaderCodes &header) {
-  const int type = header.cartridge_type.value_or(0);
-  if (kind == ImageKind::rom) {
-    if (header.rom_code) {
-      const auto announced = rom_size_of(*header.rom_code, type, "");
-      if (announced) return announced;
-    }
-    if (!header_checksum_holds(tally)) return std::nullopt;
-    const int own_code = tally.head[ROM_SIZE_AT];
-    return rom_size_of(own_code, type, " (from the image's own header, ROM size code " +
-                                           std::to_string(own_code) + ")");
-  }
-  if (!header.ram_code) return std::nullopt;
-  const protocol::SizeCode *row = protocol::find_ram_size(*header.ram_code);
-  if (row == nullptr) return std::nullopt;
-  KnownSize size;
-  size.bytes = *header.ram_code == 0 && protocol::has_built_in_ram(type) ? protocol::BUILT_IN_RAM
-                                                                         : row->bytes;
-  if (row->text == nullptr) size.basis = code_basis("RAM", *header.ram_code);
-  return size;
+  std::optional<KnownSize> size = announced(kind, header);
+  if (size || kind != ImageKind::rom || !header_checksum_holds(tally)) return size;
+  const int own_code = tally.head[ROM_SIZE_AT];
+  return rom_size_of(own_code, header.cartridge_type.value_or(0),
+                     " (from the image's own header, ROM size code " + std::to_string(own_code) +
+                         ")");
 }
 
 std::string unknown_size_finding(ImageKind kind, const HeaderCodes &header) {
@@ -124,17 +130,8 @@ std::string unknown_size_finding(ImageKind kind, const HeaderCodes &header) {
 }  // namespace
 
 std::optional<long long> announced_size(ImageKind kind, const HeaderCodes &header) {
-  if (!header.received) return std::nullopt;
-  const int type = header.cartridge_type.value_or(0);
-  const auto code = kind == ImageKind::rom ? header.rom_code : header.ram_code;
-  if (!code) return std::nullopt;
-  const protocol::SizeCode *row =
-      kind == ImageKind::rom ? protocol::find_rom_size(*code) : protocol::find_ram_size(*code);
-  if (row == nullptr) return std::nullopt;
-  if (kind == ImageKind::save_ram && *code == 0 && protocol::has_built_in_ram(type)) {
-    return protocol::BUILT_IN_RAM;
-  }
-  return row->bytes;
+  const std::optional<KnownSize> size = announced(kind, header);
+  return size ? std::optional<long long>(size->bytes) : std::nullopt;
 }
 
 ImageVerdict judge_image(ImageKind kind, const ImageTally &tally, const HeaderCodes &header) {
