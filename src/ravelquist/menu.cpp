@@ -9,6 +9,8 @@
 #include "ravelquist/images/dump.h"
 #include "ravelquist/images/image_name.h"
 #include "ravelquist/link/header.h"
+#include "ravelquist/link/protocol.h"
+#include "ravelquist/link/reader_line.h"
 #include "ravelquist/link/save_read_back.h"
 #include "ravelquist/link/upload.h"
 #include "ravelquist/settings.h"
@@ -23,16 +25,25 @@ JobEnd end_job(JobEnd end) {
   return end == JobEnd::done && interrupt_requested() ? JobEnd::interrupted : end;
 }
 
-JobEnd dump(const std::string &file_name, const char *command, ImageKind kind,
-            const HeaderCodes &header, const Checks &checks) {
+// The line names the file as it is written: the title's safe stem.
+JobEnd dump(ReaderLine &line, const char *what, const std::string &game_title,
+            const char *extension, const char *command, ImageKind kind, const HeaderCodes &header,
+            const Checks &checks) {
+  std::printf("\nDumping %s to %s%s... ", what, image_stem(game_title).c_str(), extension);
   defer_interrupts();
-  return end_job(write_to_file(file_name, command, kind, header, checks.known_good));
+  return end_job(write_to_file(line, image_file_name(game_title, extension), command, kind,
+                               header, checks.known_good));
 }
 
 // Every reason to refuse is found before the user is asked to confirm an
 // erase that would then not happen.
-JobEnd confirm_and_upload(const std::string &game_title, const HeaderCodes &header,
-                          const Checks &checks) {
+JobEnd confirm_and_upload(ReaderLine &line, const std::string &game_title,
+                          const HeaderCodes &header, const Checks &checks) {
+  if (header.not_a_header) {
+    std::printf("\nWhat the reader sent for the header was not a cartridge header, so it is not "
+                "clear which cartridge is in it. Nothing was sent.");
+    return JobEnd::done;
+  }
   if (!header.received) {
     std::printf("\nNo header came from the reader, so it is not clear which cartridge is in it. "
                 "Nothing was sent.");
@@ -42,7 +53,8 @@ JobEnd confirm_and_upload(const std::string &game_title, const HeaderCodes &head
   std::vector<unsigned char> save;
   if (!load_save(file_name, save)) return JobEnd::done;
 
-  std::printf("\nGoing to write to RAM from %s.sav...", game_title.c_str());
+  const std::string stem = image_stem(game_title);
+  std::printf("\nGoing to write to RAM from %s.sav...", stem.c_str());
   std::printf("\n*** This will erase the save game from your Gameboy Cartridge ***");
   std::printf("\nPress y to continue or any other key to abort.");
   std::printf("\n>");
@@ -50,13 +62,13 @@ JobEnd confirm_and_upload(const std::string &game_title, const HeaderCodes &head
     std::printf("Aborted.\n");
     return JobEnd::done;
   }
-  std::printf("\nWriting to RAM from %s.sav... ", game_title.c_str());
+  std::printf("\nWriting to RAM from %s.sav... ", stem.c_str());
   defer_interrupts();
-  const Upload upload = write_save(save, "WRITERAM\n");
+  const Upload upload = write_save(line, save, protocol::WRITE_RAM);
   JobEnd end = upload.end;
   // Only a reader that said it is done holds the whole save to read back.
   if (end == JobEnd::done && upload.ended_by_reader && checks.read_back_saves) {
-    end = read_save_back(upload.sent);
+    end = read_save_back(line, upload.sent);
   }
   return end_job(end);
 }
@@ -77,12 +89,13 @@ int leave(JobEnd end) {
 
 int run_menu(const Checks &checks) {
   std::string game_title;
+  ReaderLine line{cport_nr};
   for (;;) {
     std::fflush(stdout);  // all that came before is on screen during the header query
     std::string header_text;
-    JobEnd end = request_header(cport_nr, header_text);
+    JobEnd end = request_header(line, header_text);
     if (end != JobEnd::done) return leave(end);
-    if (header_text.empty()) {
+    if (!reply_has_lines(header_text)) {
       std::printf("No answer from the reader on %s. Check the cable, the port, and that the "
                   "cartridge is in; a board that resets when the port opens may need a few "
                   "seconds.\n",
@@ -93,17 +106,15 @@ int run_menu(const Checks &checks) {
     std::printf(">");
     switch (read_one_letter() & 0xFF) {
       case '1':
-        std::printf("\nDumping ROM to %s.gb... ", game_title.c_str());
-        end = dump(image_file_name(game_title, ".gb"), "READROM\n", ImageKind::rom, header,
+        end = dump(line, "ROM", game_title, ".gb", protocol::READ_ROM, ImageKind::rom, header,
                    checks);
         break;
       case '2':
-        std::printf("\nDumping RAM to %s.sav... ", game_title.c_str());
-        end = dump(image_file_name(game_title, ".sav"), "READRAM\n", ImageKind::save_ram, header,
-                   checks);
+        end = dump(line, "RAM", game_title, ".sav", protocol::READ_RAM, ImageKind::save_ram,
+                   header, checks);
         break;
       case '3':
-        end = confirm_and_upload(game_title, header, checks);
+        end = confirm_and_upload(line, game_title, header, checks);
         break;
       default:
         return 0;

@@ -92,10 +92,21 @@ TEST_F(DumpTest, SilentReaderLeavesEmptyImageAndAReport) {
   EXPECT_EQ(fs::file_size(work() / ".gb"), 0u);
 }
 
-// The stream pauses for longer than a poll interval, then goes on: the dump
-// ends short, and the rest must not be taken for the next header.
-TEST_F(DumpTest, StallEndsDumpShortAndTheTailIsNotTakenForTheHeader) {
+// The stream pauses, then goes on. Short of the announced size a pause of
+// less than a second is waited out; a longer one ends the dump short, and
+// the rest must not be taken for the next header.
+TEST_F(DumpTest, APauseShorterThanASecondIsWaitedOut) {
   ASSERT_TRUE(start_at_menu({"--stall-after", "20000", "--stall-ms", "700"}));
+  std::string printed;
+  ASSERT_TRUE(dump("1", kDumpingRom, printed));
+  ASSERT_TRUE(leave());
+
+  EXPECT_EQ(printed, "#########32K########64K");
+  EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
+}
+
+TEST_F(DumpTest, StallEndsDumpShortAndTheTailIsNotTakenForTheHeader) {
+  ASSERT_TRUE(start_at_menu({"--stall-after", "20000", "--stall-ms", "2500"}));
   std::string printed;
   ASSERT_TRUE(dump("1", kDumpingRom, printed));
   std::string next_cycle;
@@ -188,16 +199,19 @@ INSTANTIATE_TEST_SUITE_P(
 struct Title {
   const char *name;
   const char *text;
+  const char *file_stem;  // what the dump line names: the file as written
 };
 
 class HostileTitleTest : public DumpTest, public testing::WithParamInterface<Title> {};
 
-// Whatever the title holds, the image is a plain file in the working folder.
+// Whatever the title holds, the image is a plain file in the working folder,
+// and the dump's line names it.
 TEST_P(HostileTitleTest, ImageLandsInTheWorkingFolder) {
   const std::string title = GetParam().text;
   ASSERT_TRUE(start_at_menu({"--title", title}));
   std::string printed;
-  ASSERT_TRUE(dump("1", "\nDumping ROM to " + title + ".gb... ", printed));
+  ASSERT_TRUE(dump("1", "\nDumping ROM to " + std::string(GetParam().file_stem) + ".gb... ",
+                   printed));
   ASSERT_TRUE(leave());
 
   std::vector<fs::path> images;
@@ -211,9 +225,9 @@ TEST_P(HostileTitleTest, ImageLandsInTheWorkingFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, HostileTitleTest,
-                         testing::Values(Title{"slash_colon_star", "../EVIL:NAME*"},
-                                         Title{"backslash", "..\\EVIL"},
-                                         Title{"device_name", "CON"}),
+                         testing::Values(Title{"slash_colon_star", "../EVIL:NAME*", ".._EVIL_NAME_"},
+                                         Title{"backslash", "..\\EVIL", ".._EVIL"},
+                                         Title{"device_name", "CON", "_CON"}),
                          [](const testing::TestParamInfo<Title> &info) { return info.param.name; });
 
 // Gives a folder its write bit back, so that the next run can clear it.

@@ -25,6 +25,12 @@ HeaderCodes announcing(int rom_code) {
   return codes;
 }
 
+HeaderCodes not_a_header() {
+  HeaderCodes codes;
+  codes.not_a_header = true;
+  return codes;
+}
+
 struct Stream {
   size_t chunk = 1000;  // bytes sent every `interval_ms`
   long long interval_ms = 20;
@@ -50,8 +56,9 @@ class WriteToFile : public testing::Test {
   void SetUp() override { fake::reset(); }
   std::string dump(const HeaderCodes &codes, const std::vector<KnownGoodList> &lists = {}) {
     return output_of(
-        [&] { end = write_to_file("GAME.gb", "READROM\n", ImageKind::rom, codes, lists); });
+        [&] { end = write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, codes, lists); });
   }
+  ReaderLine line;
   JobEnd end = JobEnd::done;
   ScratchDir scratch;
 };
@@ -73,7 +80,7 @@ TEST_F(WriteToFile, ReplacesAnEarlierImageWithOneThatCanBeTrusted) {
   const std::string rom = make_test_rom(32768);
   std::string global_fault = rom;
   global_fault[20000] = static_cast<char>(~global_fault[20000]);
-  for (const std::string &image : {rom, global_fault, rom + "tail"}) {
+  for (const std::string &image : {rom, global_fault}) {
     fake::reset();
     write_file("GAME.gb", earlier);
     fake::set_reader(streaming(image));
@@ -96,6 +103,10 @@ TEST_F(WriteToFile, KeepsTheEarlierImageAndPutsAnUntrustedDumpBesideIt) {
       {"short", rom.substr(0, 20000), announcing(1), "Short dump: expected 65536 bytes"},
       {"header checksum", bad_header, announcing(1), "Header checksum mismatch"},
       {"no header", rom, HeaderCodes{}, "No header came from the reader"},
+      {"not a header", rom, not_a_header(), "What the reader sent for the header in this cycle "
+                                            "was not a cartridge header"},
+      {"longer", rom + "tail", announcing(1), "Size mismatch: expected 65536 bytes"},
+      {"size unknown", rom.substr(0, 300), announcing(9), "The size of this ROM is not known"},
   };
   for (const auto &c : cases) {
     fake::reset();
@@ -302,13 +313,44 @@ TEST_F(WriteToFile, LeavesAnEmptyImageAndSaysSoWhenTheReaderIsSilent) {
   EXPECT_EQ(read_file("GAME.gb"), "");
 }
 
-TEST_F(WriteToFile, EndsAtASilenceAndReportsTheShortImage) {
+// Short of its announced size, a stream ends only after a second of
+// silence; a complete one, or one without a size, at the first empty poll.
+TEST_F(WriteToFile, WaitsASecondForAStreamThatPausesShortOfItsSize) {
   const std::string rom = make_test_rom(65536);
-  fake::set_reader(streaming(rom, Stream{500, 100, 20000, 300}));
-  std::string printed = dump(announcing(1));
-  EXPECT_EQ(printed.substr(printed.find('\n')), "\nShort dump: expected 65536 bytes, received 20000.");
-  EXPECT_EQ(read_file("GAME.gb"), rom.substr(0, 20000));
-  EXPECT_EQ(fake::unread_bytes(), 65536u - 20000u);  // left for the next command's clean-up
+  const struct {
+    const char *what;
+    Stream stream;
+    HeaderCodes codes;
+    size_t received;  // 0: ends at the first gap
+  } cases[] = {
+      {"4 KiB pieces 250 ms apart", Stream{4096, 250}, announcing(1), 65536},
+      {"a 900 ms stall", Stream{500, 100, 20000, 900}, announcing(1), 65536},
+      {"a 2.5 s stall", Stream{500, 100, 20000, 2500}, announcing(1), 20000},
+      {"pieces 250 ms apart, size unknown", Stream{4096, 250}, announcing(9), 0},
+  };
+  for (const auto &c : cases) {
+    fake::reset();
+    line = ReaderLine{};
+    fake::set_reader(streaming(rom, c.stream));
+    const std::string printed = dump(c.codes);
+    const std::string image = read_file("GAME.gb");
+    const size_t received = c.received != 0 ? c.received : image.size();
+    EXPECT_LT(received, c.received != 0 ? rom.size() + 1 : rom.size() / 2) << c.what;
+    EXPECT_EQ(image, rom.substr(0, received)) << c.what;
+    // What stays on the line is for the next command to wait out.
+    EXPECT_EQ(fake::unread_bytes(), rom.size() - received) << c.what;
+    EXPECT_EQ(line.settling, c.received < rom.size() && c.codes.rom_code == 1) << c.what;
+    if (c.received < rom.size() && c.codes.rom_code == 1) {
+      EXPECT_EQ(printed.substr(printed.find('\n')),
+                "\nShort dump: expected 65536 bytes, received 20000.")
+          << c.what;
+      // The last block came at 3905 ms; the silence after it ran for a second.
+      const long long last_block_ms = 5 + 39 * 100;
+      EXPECT_GE(fake::now_ms(), last_block_ms + 1000) << c.what;
+      EXPECT_LT(fake::now_ms(), last_block_ms + 1300) << c.what;
+    }
+    std::filesystem::remove("GAME.gb");
+  }
 }
 
 TEST_F(WriteToFile, SendsNothingWhenTheImageCannotBeCreated) {

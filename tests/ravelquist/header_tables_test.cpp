@@ -2,7 +2,9 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
+#include "ravelquist/images/image_check.h"
 #include "ravelquist/link/header_tables.h"
 
 TEST(CartridgeTypeName, NamesEveryKnownCodeAndNothingElse) {
@@ -82,4 +84,49 @@ TEST(RamSizeText, GivesOnlyType6TheNibbleText) {
   for (const auto &c : cases) {
     EXPECT_STREQ(ram_size_text(c.code, c.type), c.text) << c.code << " type " << c.type;
   }
+}
+
+// The checks and the display read one table: every size the display names
+// is the size the checks expect, and the checks know exactly three sizes
+// more, which the display leaves "Not found".
+TEST(SizeTable, AgreesWithTheDisplayTexts) {
+  const auto bytes_in = [](const std::string &text) -> long long {
+    const size_t banks = text.find(" banks)");
+    if (banks != std::string::npos) {
+      return std::stoll(text.substr(text.rfind('(') + 1)) * 16384;
+    }
+    if (text == "None") return 0;
+    const long long number = std::stoll(text);
+    return text.find("KByte") != std::string::npos ? number * 1024 : number;
+  };
+  std::vector<std::string> unnamed;
+  for (int code = -2; code <= 300; ++code) {
+    for (int type : {0, 1, 6}) {
+      HeaderCodes header;
+      header.received = true;
+      header.cartridge_type = type;
+      header.rom_code = code;
+      header.ram_code = code;
+      const auto rom = announced_size(ImageKind::rom, header);
+      const std::string rom_text = rom_size_text(code, type);
+      if (rom_text != "Not found") {
+        ASSERT_TRUE(rom.has_value()) << code;
+        // MBC1's texts count the banks it can reach.
+        const bool mbc1_short = type == 1 && (code == 5 || code == 6);
+        EXPECT_EQ(bytes_in(rom_text), mbc1_short ? *rom - (code == 5 ? 1 : 3) * 16384 : *rom)
+            << rom_text;
+      } else if (rom && type == 0) {
+        unnamed.push_back("ROM " + std::to_string(code));
+      }
+      const auto ram = announced_size(ImageKind::save_ram, header);
+      const std::string ram_text = ram_size_text(code, type);
+      if (ram_text != "Not found") {
+        ASSERT_TRUE(ram.has_value()) << code;
+        EXPECT_EQ(bytes_in(ram_text), *ram) << ram_text << " type " << type;
+      } else if (ram && type == 0) {
+        unnamed.push_back("RAM " + std::to_string(code));
+      }
+    }
+  }
+  EXPECT_EQ(unnamed, (std::vector<std::string>{"RAM 4", "RAM 5", "ROM 8"}));
 }

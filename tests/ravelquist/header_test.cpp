@@ -5,7 +5,9 @@
 #include <string>
 
 #include "fake_line.h"
+#include "ravelquist/images/image_check.h"
 #include "scratch.h"
+#include "test_rom.h"
 
 namespace {
 
@@ -18,7 +20,8 @@ class RequestHeader : public testing::Test {
   void SetUp() override { fake::reset(); }
   std::string query() {
     std::string text = "from an earlier cycle";
-    EXPECT_EQ(request_header(0, text), JobEnd::done);
+    ReaderLine line;
+    EXPECT_EQ(request_header(line, text), JobEnd::done);
     return text;
   }
 };
@@ -56,10 +59,25 @@ TEST_F(RequestHeader, DropsWhatWasLeftOnTheLineBeforeAsking) {
   EXPECT_EQ(fake::sent_text(), "HEADER\n");
 }
 
-TEST_F(RequestHeader, KeepsAtMost63CharactersAndStopsABlockAtItsFirstNul) {
-  fake::arrive_at(SENT_AT + 10, std::string("AB\0junk", 7));
+TEST_F(RequestHeader, DropsNulsAndKeepsAtMost63Characters) {
+  fake::arrive_at(SENT_AT + 10, std::string("AB\0\0junk", 8));
   fake::arrive_at(SENT_AT + 110, std::string(100, 'x'));
-  EXPECT_EQ(query(), "AB" + std::string(61, 'x'));
+  EXPECT_EQ(query(), "ABjunk" + std::string(57, 'x'));
+}
+
+// A reader that sends the cartridge's 16 title bytes as they are.
+TEST_F(RequestHeader, CodesAfterATitlePaddedWithNulsCount) {
+  fake::arrive_at(SENT_AT + 10, std::string("TETRIS\0\0\0\0\0\0\0\0\0\0\r\n", 18));
+  fake::arrive_at(SENT_AT + 110, std::string("0\r\n\0" "1\r\n0\r\n", 11));
+  const std::string reply = query();
+  std::string title;
+  HeaderCodes codes;
+  EXPECT_EQ(output_of([&] { codes = show_header(reply, title); }),
+            "Game title... TETRIS\nMBC type... ROM ONLY\nROM size... 64KByte (4 banks)\n"
+            "RAM size... None\n");
+  EXPECT_EQ(title, "TETRIS");
+  EXPECT_TRUE(codes.received);
+  EXPECT_EQ(announced_size(ImageKind::rom, codes), 65536);
 }
 
 TEST_F(RequestHeader, GivesAnEmptyTextForASilentReader) { EXPECT_EQ(query(), ""); }
@@ -109,12 +127,70 @@ TEST(ShowHeader, KeepsTheEarlierTitleWhenTheReplyIsEmpty) {
   EXPECT_FALSE(codes.received);
 }
 
-TEST(ShowHeader, HandsBackTheCodesItShowed) {
+TEST(ShowHeader, HandsBackTheCodesOfAHeader) {
   std::string title;
   HeaderCodes codes;
-  output_of([&] { codes = show_header("T\r\n19\r\n2\r\n", title); });
+  output_of([&] { codes = show_header("T\r\n19\r\n 2\r\n3\r\nmore\r\n", title); });
   EXPECT_TRUE(codes.received);
+  EXPECT_FALSE(codes.not_a_header);
   EXPECT_EQ(codes.cartridge_type, 19);
   EXPECT_EQ(codes.rom_code, 2);
-  EXPECT_FALSE(codes.ram_code.has_value());
+  EXPECT_EQ(codes.ram_code, 3);
+}
+
+// What is not a header is shown as any reply is, but counts as none.
+TEST(ShowHeader, ShowsAReplyThatIsNoHeaderButHandsBackNoCodes) {
+  const std::string rom_bytes = make_test_rom(63);
+  const struct {
+    const char *what;
+    std::string reply;
+    const char *shown;
+    const char *title;  // what game_title holds after it
+  } cases[] = {
+      {"binary junk", std::string("\x01\xfe\x80\r\n\x7f", 6),
+       "Game title... ?\xfe\x80\nMBC type... ROM ONLY\n", "EARLIER"},
+      {"ROM bytes", rom_bytes, nullptr, "EARLIER"},
+      {"a garbled code", "TETRIS\r\n0\r\n1x\r\n0\r\n",
+       "Game title... TETRIS\nMBC type... ROM ONLY\nROM size... 64KByte (4 banks)\n"
+       "RAM size... None\n",
+       "TETRIS"},
+      {"a missing code", "TETRIS\r\n0\r\n1\r\n",
+       "Game title... TETRIS\nMBC type... ROM ONLY\nROM size... 64KByte (4 banks)\n", "TETRIS"},
+      {"a sign", "TETRIS\r\n0\r\n-1\r\n0\r\n", nullptr, "TETRIS"},
+      {"control characters in the title", "TE\x1b]0;pwned\x07\bRI\xc2\x9b" "2JS\r\n0\r\n1\r\n0\r\n",
+       "Game title... TE?]0;pwned??RI?2JS\nMBC type... ROM ONLY\nROM size... 64KByte (4 banks)\n"
+       "RAM size... None\n",
+       "EARLIER"},
+  };
+  for (const auto &c : cases) {
+    std::string title = "EARLIER";
+    HeaderCodes codes;
+    const std::string printed = output_of([&] { codes = show_header(c.reply, title); });
+    if (c.shown != nullptr) {
+      EXPECT_EQ(printed, c.shown) << c.what;
+    }
+    for (char byte : printed) {
+      const auto code = static_cast<unsigned char>(byte);
+      EXPECT_TRUE(byte == '\n' || (code >= 0x20 && code != 0x7F)) << c.what << ": " << printed;
+    }
+    EXPECT_FALSE(codes.received) << c.what;
+    EXPECT_TRUE(codes.not_a_header) << c.what;
+    EXPECT_FALSE(codes.rom_code || codes.ram_code || codes.cartridge_type) << c.what;
+    EXPECT_EQ(announced_size(ImageKind::rom, codes), std::nullopt) << c.what;
+    EXPECT_EQ(title, c.title) << c.what;
+  }
+}
+
+// Only line ends, or only padding, is no answer at all.
+TEST(ShowHeader, TakesAReplyOfOnlyLineEndsForNoAnswer) {
+  for (const std::string &reply : {std::string(""), std::string("\r\n\n\r"), std::string("\0\r\0\n", 4)}) {
+    std::string title = "EARLIER";
+    HeaderCodes codes;
+    EXPECT_EQ(output_of([&] { codes = show_header(reply, title); }), "");
+    EXPECT_FALSE(reply_has_lines(reply));
+    EXPECT_FALSE(codes.received);
+    EXPECT_FALSE(codes.not_a_header);
+    EXPECT_EQ(title, "EARLIER");
+  }
+  EXPECT_TRUE(reply_has_lines("\r\nT\r\n"));
 }

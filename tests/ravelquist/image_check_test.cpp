@@ -72,14 +72,17 @@ TEST(ImageFindings, MeasureTheImageAgainstTheAnnouncedSize) {
       {ImageKind::rom, 16384, header(3, 1, 2), "Short dump: expected 65536 bytes, received 16384."},
       {ImageKind::rom, 70000, header(3, 1, 2), "Size mismatch: expected 65536 bytes, received 70000."},
       {ImageKind::rom, 65536, header(25, 82, 0), "Short dump: expected 1179648 bytes, received 65536."},
-      {ImageKind::rom, 65536, header(25, 8, 0), "Short dump: expected 8388608 bytes, received 65536."},
+      {ImageKind::rom, 65536, header(25, 8, 0),
+       "Short dump: expected 8388608 bytes (ROM size code 8), received 65536."},
       {ImageKind::save_ram, 4096, header(3, 1, 2), "Short dump: expected 8192 bytes, received 4096."},
       {ImageKind::save_ram, 2048, header(3, 1, 3), "Short dump: expected 32768 bytes, received 2048."},
       {ImageKind::save_ram, 100, header(6, 0, 0), "Short dump: expected 512 bytes, received 100."},
       {ImageKind::save_ram, 100, header(5, 0, 0), "Short dump: expected 512 bytes, received 100."},
       {ImageKind::save_ram, 100, header(3, 1, 0), "Size mismatch: expected 0 bytes, received 100."},
-      {ImageKind::save_ram, 65536, header(3, 1, 4), "Short dump: expected 131072 bytes, received 65536."},
-      {ImageKind::save_ram, 8192, header(3, 1, 5), "Short dump: expected 65536 bytes, received 8192."},
+      {ImageKind::save_ram, 65536, header(3, 1, 4),
+       "Short dump: expected 131072 bytes (RAM size code 4), received 65536."},
+      {ImageKind::save_ram, 8192, header(3, 1, 5),
+       "Short dump: expected 65536 bytes (RAM size code 5), received 8192."},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(findings_for(c.kind, make_test_rom(c.size), c.codes), Findings{c.finding}) << c.finding;
@@ -94,16 +97,55 @@ TEST(ImageFindings, ReportAnEmptyImageEvenWithoutAHeader) {
             Findings{"Nothing was received: the cartridge announces no save RAM."});
 }
 
-TEST(ImageFindings, CheckOnlyWhatTheHeaderAllows) {
+TEST(ImageFindings, CheckNothingWithoutAHeader) {
   const std::string broken = with_byte_flipped(make_test_rom(16384), 0x140);
   EXPECT_EQ(findings_for(ImageKind::rom, broken, HeaderCodes{}),
             Findings{"No header came from the reader in this cycle, so this image could not be "
                      "checked."});
-  HeaderCodes title_only;
-  title_only.received = true;
-  EXPECT_EQ(findings_for(ImageKind::rom, make_test_rom(16384), title_only), Findings{});
-  EXPECT_EQ(findings_for(ImageKind::save_ram, "abc", header(3, 1, 9)), Findings{});
-  EXPECT_EQ(findings_for(ImageKind::rom, make_test_rom(0x14F), header(0, 70, 0)), Findings{});
+  HeaderCodes junk;
+  junk.not_a_header = true;
+  EXPECT_EQ(findings_for(ImageKind::save_ram, "abc", junk),
+            Findings{"What the reader sent for the header in this cycle was not a cartridge "
+                     "header, so this image could not be checked."});
+}
+
+// A ROM size code the tables do not know: the image's own size byte gives
+// the size, if its header checksum holds and the tables know that code.
+TEST(ImageVerdict, TakesTheSizeOfAnUnknownCodeFromTheImagesOwnHeader) {
+  const std::string unknown_size =
+      "The size of this ROM is not known: the reader announced ROM size code 70, which no "
+      "cartridge uses, and the image's own header gives no size that holds, so the image can "
+      "not be checked.";
+  const std::string own_one = make_test_rom(65536, 1);
+  const struct {
+    const char *what;
+    ImageKind kind;
+    std::string image;
+    bool trusted;
+    Findings findings;
+  } cases[] = {
+      {"own size matches", ImageKind::rom, own_one, true, {}},
+      {"own code 8 matches", ImageKind::rom, make_test_rom(8 << 20, 8), true, {}},
+      {"short of its own size", ImageKind::rom, make_test_rom(65536, 2), false,
+       {"Short dump: expected 131072 bytes (from the image's own header, ROM size code 2), "
+        "received 65536."}},
+      {"own code unknown too", ImageKind::rom, make_test_rom(65536, 0x55), false, {unknown_size}},
+      {"own header checksum fails", ImageKind::rom, with_byte_flipped(own_one, 0x140), false,
+       {unknown_size, "Header checksum mismatch", "Warning: global checksum mismatch"}},
+      {"too short to hold a header", ImageKind::rom, make_test_rom(300), false, {unknown_size}},
+      {"save of an unknown code", ImageKind::save_ram, "abc", false,
+       {"The size of this save is not known: the reader announced RAM size code 9, which no "
+        "cartridge uses, so the image can not be checked."}},
+  };
+  for (const auto &c : cases) {
+    const ImageVerdict verdict = verdict_for(c.kind, c.image, header(0, 70, 9));
+    EXPECT_EQ(verdict.trusted, c.trusted) << c.what;
+    ASSERT_EQ(verdict.findings.size(), c.findings.size()) << c.what;
+    for (size_t at = 0; at < c.findings.size(); ++at) {
+      EXPECT_EQ(verdict.findings[at].rfind(c.findings[at], 0), 0u)
+          << c.what << ": " << verdict.findings[at];
+    }
+  }
 }
 
 TEST(ImageVerdict, TrustsOnlyAnImageThatMayReplaceAnEarlierOne) {
@@ -117,8 +159,8 @@ TEST(ImageVerdict, TrustsOnlyAnImageThatMayReplaceAnEarlierOne) {
   } cases[] = {
       {"clean", ImageKind::rom, rom, header(3, 1, 2), true},
       {"global checksum only", ImageKind::rom, with_byte_flipped(rom, 40000), header(3, 1, 2), true},
-      {"longer than announced", ImageKind::rom, rom + "xyz", header(3, 1, 2), true},
-      {"no size announced", ImageKind::save_ram, "abc", header(3, 1, 9), true},
+      {"longer than announced", ImageKind::rom, rom + "xyz", header(3, 1, 2), false},
+      {"no size known", ImageKind::save_ram, "abc", header(3, 1, 9), false},
       {"header checksum", ImageKind::rom, with_byte_flipped(rom, 0x140), header(3, 1, 2), false},
       {"short", ImageKind::rom, rom.substr(0, 40000), header(3, 1, 2), false},
       {"short save", ImageKind::save_ram, "abc", header(3, 1, 2), false},

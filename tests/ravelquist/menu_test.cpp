@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,21 +33,35 @@ struct Cartridge {
   std::string rom = make_test_rom(32768);
   std::string ram = std::string(8192, 'S');
   int headers = 1000;
+  std::string later_header = header_reply;  // the reply to every query after the first
+  size_t rom_piece = 4000;                  // the ROM comes in pieces this large,
+  long long rom_piece_ms = 100;             // this far apart,
+  // The first ROM dump stalls this long after this many bytes.
+  size_t rom_stall_after = std::string::npos;
+  long long rom_stall_ms = 0;
   size_t save_blocks = 128;
   bool says_end = true;
   std::function<void()> on_readram = [] {};
 
   fake::Reader reader() const {
     auto answered_headers = std::make_shared<int>(0);
-    return [*this, answered_headers](const std::string &sent) {
+    auto rom_dumps = std::make_shared<int>(0);
+    return [*this, answered_headers, rom_dumps](const std::string &sent) {
       if (ends_with(sent, "HEADER\n") && (*answered_headers)++ < headers) {
-        fake::arrive_after(10, header_reply);
+        fake::arrive_after(10, *answered_headers == 1 ? header_reply : later_header);
       }
-      for (const std::string *image : {&rom, &ram}) {
-        if (!ends_with(sent, image == &rom ? "READROM\n" : "READRAM\n")) continue;
-        if (image == &ram) on_readram();
-        for (size_t at = 0; at < image->size(); at += 4000) {
-          fake::arrive_after(5 + static_cast<long long>(at / 40), image->substr(at, 4000));
+      if (ends_with(sent, "READROM\n")) {
+        long long at_ms = 5;
+        const bool stalls = (*rom_dumps)++ == 0;
+        for (size_t at = 0; at < rom.size(); at += rom_piece, at_ms += rom_piece_ms) {
+          if (stalls && at == rom_stall_after) at_ms += rom_stall_ms;
+          fake::arrive_after(at_ms, rom.substr(at, rom_piece));
+        }
+      }
+      if (ends_with(sent, "READRAM\n")) {
+        on_readram();
+        for (size_t at = 0; at < ram.size(); at += 4000) {
+          fake::arrive_after(5 + static_cast<long long>(at / 40), ram.substr(at, 4000));
         }
       }
       size_t start = sent.rfind("WRITERAM\n");
@@ -284,7 +299,11 @@ TEST_F(RunMenu, ReadBackEndsAsAnyJobWhenTheReaderGoesOrCtrlCComes) {
   fake::set_reader(unplugged.reader());
   std::string printed = run("3\ny\n");
   EXPECT_EQ(status, 1);
-  EXPECT_TRUE(ends_with(printed, std::string(128, '#') + gone_line)) << printed;
+  EXPECT_TRUE(ends_with(printed, std::string(128, '#') +
+                                     "\nThe reader went away during the read-back: the save was "
+                                     "written, but not checked." +
+                                     gone_line))
+      << printed;
 
   fake::reset();
   Cartridge interrupted;
@@ -295,4 +314,112 @@ TEST_F(RunMenu, ReadBackEndsAsAnyJobWhenTheReaderGoesOrCtrlCComes) {
   EXPECT_TRUE(fake::asked_while_deferred());
   EXPECT_TRUE(ends_with(printed, "\nInterrupted: the save was written, but not read back.\n"))
       << printed;
+}
+
+// After a good header, replies that are no header: each is shown as any
+// reply is, and the cycle counts as one without a header.
+TEST_F(RunMenu, AReplyThatIsNoHeaderIsShownButNothingRestsOnIt) {
+  const struct {
+    const char *what;
+    std::string reply;
+    const char *shown;  // what the second cycle prints before the menu
+    const char *finding;
+  } cases[] = {
+      {"binary junk", std::string("\x1b[2J\x01\xff\r\n\x90", 9),
+       "Game title... ?[2J?\xff\nMBC type... ROM ONLY\n", "was not a cartridge header"},
+      {"a garbled code", "GAME\r\n1\r\n0\r\nlots\r\n",
+       "Game title... GAME\nMBC type... MBC1\nROM size... 32KByte (no ROM banking)\n"
+       "RAM size... None\n",
+       "was not a cartridge header"},
+      {"a missing code", "GAME\r\n1\r\n0\r\n",
+       "Game title... GAME\nMBC type... MBC1\nROM size... 32KByte (no ROM banking)\n",
+       "was not a cartridge header"},
+      {"only line ends", "\r\n\r\n\n",
+       "No answer from the reader on COM1. Check the cable, the port, and that the cartridge is "
+       "in; a board that resets when the port opens may need a few seconds.\n",
+       "No header came from the reader in this cycle"},
+  };
+  for (const auto &c : cases) {
+    fake::reset();
+    std::filesystem::remove("GAME.gb.bad");
+    write_file("GAME.gb", earlier);
+    write_file("GAME.sav", std::string(8192, 'S'));
+    Cartridge cartridge;
+    cartridge.later_header = c.reply;
+    fake::set_reader(cartridge.reader());
+    // A first cycle with nothing done, then a dump and an upload after the odd reply.
+    const std::string printed = run("3\nn\n1\n3\ny\n");
+    const size_t second = printed.find("Aborted.\n\n\n") + 11;
+    EXPECT_EQ(printed.compare(second, std::string(c.shown).size(), c.shown), 0)
+        << c.what << ": " << printed.substr(second);
+    EXPECT_NE(printed.find(c.finding), std::string::npos) << c.what;
+    EXPECT_NE(printed.find("\nThis dump can not be trusted, so the earlier GAME.gb is left as it "
+                           "was; what was received is in GAME.gb.bad."),
+              std::string::npos)
+        << c.what;
+    EXPECT_EQ(read_file("GAME.gb"), earlier) << c.what;
+    EXPECT_EQ(read_file("GAME.gb.bad"), cartridge.rom) << c.what;
+    EXPECT_EQ(fake::sent_text().find("WRITERAM"), std::string::npos) << c.what;
+    EXPECT_EQ(printed.find("Press y"), printed.rfind("Press y")) << c.what;  // only the first
+    EXPECT_NE(printed.find("so it is not clear which cartridge is in it. Nothing was sent."),
+              std::string::npos)
+        << c.what;
+  }
+}
+
+// A title with path syntax and control characters: the lines name the file
+// as it is written, and nothing of the title steers the terminal.
+TEST_F(RunMenu, NamesTheFileActuallyWrittenAndShowsNoControlCharacters) {
+  const std::string title = "../../x/y\x1b]0;z\x07" "ABCDEFGHIJKLMN";
+  write_file("GAME.sav", std::string(8192, 'S'));
+  Cartridge cartridge;
+  cartridge.later_header = title + "\r\n1\r\n0\r\n2\r\n";
+  fake::set_reader(cartridge.reader());
+  const std::string printed = run("3\nn\n2\n4\n");
+  EXPECT_NE(printed.find("Game title... ../../x/y?]0;z?ABCDEFGHIJKLMN\n"), std::string::npos)
+      << printed;
+  for (char byte : printed) {
+    EXPECT_TRUE(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20) << printed;
+  }
+  // Not a header: the title is not taken, so the earlier one names the file.
+  EXPECT_NE(printed.find("\nDumping RAM to GAME.sav... "), std::string::npos) << printed;
+
+  fake::reset();
+  cartridge.later_header = "../../x/y:ABCDEFGHIJKLMNOPQ\r\n1\r\n0\r\n2\r\n";
+  fake::set_reader(cartridge.reader());
+  const std::string clean = run("3\nn\n2\n3\nn\n");
+  EXPECT_NE(clean.find("\nDumping RAM to .._.._x_y_ABCDEFGHIJ.sav... "), std::string::npos)
+      << clean;
+  EXPECT_TRUE(file_exists(".._.._x_y_ABCDEFGHIJ.sav"));
+  EXPECT_NE(clean.find("\nGoing to write to RAM from .._.._x_y_ABCDEFGHIJ.sav..."),
+            std::string::npos)
+      << clean;
+}
+
+// A reader that pauses mid-dump: the dump waits for it while short of its
+// size, ends after a second of silence, and the rest of the stream, which
+// comes in pieces 250 ms apart, is waited out before the next command: it
+// becomes neither a header nor the start of the next image.
+TEST_F(RunMenu, TheTailOfAPausingStreamIsNeverAHeaderNorTheNextImage) {
+  Cartridge cartridge;
+  cartridge.rom = make_test_rom(65536);
+  cartridge.later_header = "GAME\r\n1\r\n1\r\n2\r\n";  // 64 KiB from the second cycle on
+  cartridge.rom_piece = 4096;
+  cartridge.rom_piece_ms = 250;
+  cartridge.rom_stall_after = 4 * 4096;
+  cartridge.rom_stall_ms = 2500;
+  fake::set_reader(cartridge.reader());
+  const std::string printed = run("1\n1\n4\n");
+  size_t headers = 0;
+  for (size_t at = printed.find("Game title"); at != std::string::npos;
+       at = printed.find("Game title", at + 1)) {
+    EXPECT_EQ(printed.compare(at, 19, "Game title... GAME\n"), 0) << printed.substr(at, 40);
+    ++headers;
+  }
+  EXPECT_EQ(headers, 3u);
+  EXPECT_NE(printed.find("\nShort dump: expected 32768 bytes, received 16384."), std::string::npos)
+      << printed;
+  EXPECT_EQ(read_file("GAME.gb"), cartridge.rom);  // the second dump, whole and first byte first
+  EXPECT_EQ(fake::unread_bytes(), 0u);
+  EXPECT_EQ(status, 0);
 }

@@ -1,6 +1,6 @@
 #include "test_rom.h"
 
-std::string make_test_rom(size_t size) {
+std::string make_test_rom(size_t size, int rom_size_code) {
   std::string rom(size, '\0');
   unsigned state = 12345;
   for (char &byte : rom) {
@@ -8,6 +8,7 @@ std::string make_test_rom(size_t size) {
     byte = static_cast<char>(state >> 16);
   }
   if (size < 0x150) return rom;
+  if (rom_size_code >= 0) rom[0x148] = static_cast<char>(rom_size_code);
   unsigned char checksum = 0;
   for (size_t at = 0x134; at <= 0x14C; ++at) checksum = checksum - static_cast<unsigned char>(rom[at]) - 1;
   rom[0x14D] = static_cast<char>(checksum);

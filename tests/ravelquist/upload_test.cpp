@@ -50,7 +50,7 @@ class WriteSave : public testing::Test {
     return output_of([this] {
       std::vector<unsigned char> save;
       loaded = load_save("GAME.sav", save);
-      end = loaded ? write_save(save, command.c_str()).end : JobEnd::done;
+      end = loaded ? write_save(line, save, command.c_str()).end : JobEnd::done;
     });
   }
   // What reached the reader after the command.
@@ -59,6 +59,7 @@ class WriteSave : public testing::Test {
     return sent.rfind(command, 0) == 0 ? sent.substr(command.size()) : sent;
   }
   bool loaded = false;
+  ReaderLine line;
   JobEnd end = JobEnd::done;
   ScratchDir scratch;
 };
@@ -96,11 +97,13 @@ TEST_F(WriteSave, StopsWithoutAnsweringWhenTheBlockHoldsEnd) {
   }
 }
 
-TEST_F(WriteSave, ReadsABlockOnlyUpToItsFirstNul) {
+// A block is bytes: an "END" behind a NUL is still the end.
+TEST_F(WriteSave, FindsTheEndBehindANul) {
   write_file("GAME.sav", pattern(64));
-  fake::set_reader(asking({std::string("R\0END", 5), "END"}));
+  fake::set_reader(asking({std::string("R", 1), std::string("\0END", 4)}));
   EXPECT_EQ(upload(), "#");
   EXPECT_EQ(answers(), pattern(64));
+  EXPECT_EQ(end, JobEnd::done);
 }
 
 // The second part comes in a poll of its own, a few ms after the first.
@@ -276,4 +279,23 @@ TEST_F(WriteSave, LoadsASaveOfTheLargestSizeAlsoBehindALink) {
     EXPECT_TRUE(loaded) << name;
     EXPECT_TRUE(std::string(loaded_save.begin(), loaded_save.end()) == save) << name;
   }
+}
+
+// No save is larger than 8 MiB: a reader that asks for more is babbling,
+// and is not answered past that.
+TEST_F(WriteSave, StopsAtEightMibOfRequests) {
+  write_file("GAME.sav", pattern(8192));
+  fake::set_reader([](const std::string &sent) {
+    if (sent.size() >= command.size() && (sent.size() - command.size()) % 64 == 0) {
+      fake::arrive_after(5, "R");
+    }
+  });
+  const std::string printed = upload();
+  EXPECT_EQ(fake::sent_text().size(), command.size() + 8u * 1024 * 1024);
+  const std::string line =
+      "\nThe reader asked for more than 8 MiB, more than any save holds, so the upload was "
+      "stopped. Check the save in the cartridge before you play.";
+  ASSERT_GE(printed.size(), line.size());
+  EXPECT_EQ(printed.substr(printed.size() - line.size()), line);
+  EXPECT_EQ(end, JobEnd::done);
 }

@@ -104,8 +104,9 @@ void keep_image(const std::string &partial_name, const std::string &file_name,
 
 }  // namespace
 
-JobEnd write_to_file(const std::string &file_name, const char *command, ImageKind kind,
-                     const HeaderCodes &header, const std::vector<KnownGoodList> &known_good) {
+JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char *command,
+                     ImageKind kind, const HeaderCodes &header,
+                     const std::vector<KnownGoodList> &known_good) {
   std::fflush(stdout);
   const std::string partial_name = file_name + ".part";
   std::string create_error;
@@ -120,7 +121,8 @@ JobEnd write_to_file(const std::string &file_name, const char *command, ImageKin
   KnownGoodCheck check(kind, known_good);
   Progress progress;
   std::string write_error;
-  const DumpStream stream = receive_dump(command, [&](const ReceivedBlock &block) {
+  const auto announced = announced_size(kind, header);
+  const DumpStream stream = receive_dump(line, command, announced, [&](const ReceivedBlock &block) {
     const size_t count = static_cast<size_t>(block.count);
     // After a failed write the stream is still read to its end, so that
     // none of it is mistaken for the answer to the next command.

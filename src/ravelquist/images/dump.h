@@ -6,16 +6,18 @@
 #include "ravelquist/job_end.h"
 #include "ravelquist/known_good/known_good_list.h"
 #include "ravelquist/link/header.h"
+#include "ravelquist/link/reader_line.h"
 
-// Sends `command` ("READROM\n" or "READRAM\n") and writes every byte the
-// reader sends until it falls silent into "<file_name>.part", with progress
-// marks. That file is made new: a file or link left at its name is removed
-// first, and a folder there means nothing is asked of the reader. Then it
-// reports, after the marks, anything wrong with the image measured against
-// `header`, and decides where the image goes. It replaces an earlier
+// Sends `command` ("READROM\n" or "READRAM\n") on `line` and writes every
+// byte the reader sends until it falls silent into "<file_name>.part", with
+// progress marks. That file is made new: a file or link left at its name is
+// removed first, and a folder there means nothing is asked of the reader.
+// Then it reports, after the marks, anything wrong with the image measured
+// against `header`, and decides where the image goes. It replaces an earlier
 // `file_name` only when it can be trusted; otherwise the earlier file stays
 // as it was and the bytes received are kept as "<file_name>.bad". An
 // interrupted dump keeps nothing. A ROM image that the header's checks
 // trust is looked up in `known_good`, which gives one more line.
-JobEnd write_to_file(const std::string &file_name, const char *command, ImageKind kind,
-                     const HeaderCodes &header, const std::vector<KnownGoodList> &known_good);
+JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char *command,
+                     ImageKind kind, const HeaderCodes &header,
+                     const std::vector<KnownGoodList> &known_good);

@@ -2,11 +2,14 @@
 
 #include <cstdio>
 
+#include "ravelquist/link/protocol.h"
+
 namespace {
 
 constexpr size_t TITLE_START = 0x134;
 constexpr size_t HEADER_CHECKSUM_AT = 0x14D;
 constexpr size_t GLOBAL_CHECKSUM_AT = 0x14E;
+constexpr size_t ROM_SIZE_AT = 0x148;
 
 std::string format(const char *pattern, long long first, long long second) {
   char text[256];
@@ -20,14 +23,51 @@ unsigned header_checksum(const unsigned char *head) {
   return checksum & 0xFF;
 }
 
-// MBC1 cannot reach banks 0x20, 0x40 and 0x60, so a reader may leave them
-// out of a 1 or 2 MiB ROM; the full size is right as well.
-std::optional<long long> mbc1_short_size(ImageKind kind, const HeaderCodes &header) {
-  if (kind != ImageKind::rom || !header.cartridge_type || !header.rom_code) return std::nullopt;
-  if (*header.cartridge_type < 1 || *header.cartridge_type > 3) return std::nullopt;
-  if (*header.rom_code == 5) return 63LL * 16384;
-  if (*header.rom_code == 6) return 125LL * 16384;
-  return std::nullopt;
+bool header_checksum_holds(const ImageTally &tally) {
+  return tally.size >= static_cast<long long>(ImageTally::HEAD_SIZE) &&
+         header_checksum(tally.head) == tally.head[HEADER_CHECKSUM_AT];
+}
+
+// The size an image should have, and what it rests on, for the findings.
+struct KnownSize {
+  long long bytes = 0;
+  std::string basis;  // "" when the header display names the code
+  std::optional<long long> mbc1_short;  // the size without the banks MBC1 cannot reach
+};
+
+std::string code_basis(const char *which, int code) {
+  return " (" + std::string(which) + " size code " + std::to_string(code) + ")";
+}
+
+// The size of a ROM size code, or nothing for a code no cartridge uses.
+// `basis` says where the code came from when that is not the header lines.
+std::optional<KnownSize> rom_size_of(int rom_code, int cartridge_type, std::string basis) {
+  const protocol::SizeCode *row = protocol::find_rom_size(rom_code);
+  if (row == nullptr) return std::nullopt;
+  KnownSize size;
+  size.bytes = row->bytes;
+  size.basis = basis.empty() && row->text == nullptr ? code_basis("ROM", rom_code) : basis;
+  // A reader may leave the banks MBC1 cannot reach out of a 1 or 2 MiB ROM;
+  // the full size is right as well.
+  if (row->mbc1_bytes != 0 && protocol::is_mbc1(cartridge_type)) size.mbc1_short = row->mbc1_bytes;
+  return size;
+}
+
+// The size that a header's codes announce.
+std::optional<KnownSize> announced(ImageKind kind, const HeaderCodes &header) {
+  if (!header.received) return std::nullopt;
+  const int type = header.cartridge_type.value_or(0);
+  if (kind == ImageKind::rom) {
+    return header.rom_code ? rom_size_of(*header.rom_code, type, "") : std::nullopt;
+  }
+  if (!header.ram_code) return std::nullopt;
+  const protocol::SizeCode *row = protocol::find_ram_size(*header.ram_code);
+  if (row == nullptr) return std::nullopt;
+  KnownSize size;
+  size.bytes = *header.ram_code == 0 && protocol::has_built_in_ram(type) ? protocol::BUILT_IN_RAM
+                                                                         : row->bytes;
+  if (row->text == nullptr) size.basis = code_basis("RAM", *header.ram_code);
+  return size;
 }
 
 void check_checksums(const ImageTally &tally, bool check_global, ImageVerdict &verdict) {
@@ -61,38 +101,45 @@ void tally_block(ImageTally &tally, const unsigned char *block, int count) {
   }
 }
 
+namespace {
+
+// The size from the header's codes; else, for a ROM, from the image's own
+// size byte when its header checksum holds. Empty when it cannot be known.
+std::optional<KnownSize> known_size(ImageKind kind, const ImageTally &tally,
+                                    const HeaderCodes &header) {
+  std::optional<KnownSize> size = announced(kind, header);
+  if (size || kind != ImageKind::rom || !header_checksum_holds(tally)) return size;
+  const int own_code = tally.head[ROM_SIZE_AT];
+  return rom_size_of(own_code, header.cartridge_type.value_or(0),
+                     " (from the image's own header, ROM size code " + std::to_string(own_code) +
+                         ")");
+}
+
+std::string unknown_size_finding(ImageKind kind, const HeaderCodes &header) {
+  if (kind == ImageKind::save_ram) {
+    return "The size of this save is not known: the reader announced RAM size code " +
+           std::to_string(header.ram_code.value_or(-1)) +
+           ", which no cartridge uses, so the image can not be checked.";
+  }
+  return "The size of this ROM is not known: the reader announced ROM size code " +
+         std::to_string(header.rom_code.value_or(-1)) +
+         ", which no cartridge uses, and the image's own header gives no size that holds, so "
+         "the image can not be checked.";
+}
+
+}  // namespace
+
 std::optional<long long> announced_size(ImageKind kind, const HeaderCodes &header) {
-  if (kind == ImageKind::rom) {
-    if (!header.rom_code) return std::nullopt;
-    int code = *header.rom_code;
-    if (code >= 0 && code <= 8) return 32768LL << code;
-    if (code == 82) return 72LL * 16384;
-    if (code == 83) return 80LL * 16384;
-    if (code == 84) return 96LL * 16384;
-    return std::nullopt;
-  }
-  if (!header.ram_code) return std::nullopt;
-  switch (*header.ram_code) {
-    case 0: {
-      bool mbc2 = header.cartridge_type == 5 || header.cartridge_type == 6;  // RAM built in
-      return mbc2 ? 512 : 0;
-    }
-    case 1: return 2048;
-    case 2: return 8192;
-    case 3: return 32768;
-    case 4: return 131072;
-    case 5: return 65536;
-    default: return std::nullopt;
-  }
+  const std::optional<KnownSize> size = announced(kind, header);
+  return size ? std::optional<long long>(size->bytes) : std::nullopt;
 }
 
 ImageVerdict judge_image(ImageKind kind, const ImageTally &tally, const HeaderCodes &header) {
   ImageVerdict verdict;
   std::vector<std::string> &findings = verdict.findings;
-  std::optional<long long> expected = header.received ? announced_size(kind, header) : std::nullopt;
   if (tally.size == 0) {
     verdict.trusted = false;
-    findings.push_back(expected == 0LL
+    findings.push_back(announced_size(kind, header) == 0LL
                            ? "Nothing was received: the cartridge announces no save RAM."
                            : "Nothing was received: the image is empty. Check that the cartridge "
                              "sits firmly in the reader.");
@@ -100,21 +147,30 @@ ImageVerdict judge_image(ImageKind kind, const ImageTally &tally, const HeaderCo
   }
   if (!header.received) {
     verdict.trusted = false;
-    findings.push_back("No header came from the reader in this cycle, so this image could not be "
-                       "checked.");
+    findings.push_back(header.not_a_header
+                           ? "What the reader sent for the header in this cycle was not a "
+                             "cartridge header, so this image could not be checked."
+                           : "No header came from the reader in this cycle, so this image could "
+                             "not be checked.");
     return verdict;
   }
-  const bool short_mbc1 = mbc1_short_size(kind, header) == tally.size;
-  if (expected && tally.size != *expected && !short_mbc1) {
-    const bool too_short = tally.size < *expected;
-    if (too_short) verdict.trusted = false;
-    findings.push_back(format(too_short ? "Short dump: expected %lld bytes, received %lld."
-                                        : "Size mismatch: expected %lld bytes, received %lld.",
-                              *expected, tally.size));
+  const std::optional<KnownSize> expected = known_size(kind, tally, header);
+  const bool has_head = tally.size >= static_cast<long long>(ImageTally::HEAD_SIZE);
+  if (!expected) {
+    verdict.trusted = false;
+    findings.push_back(unknown_size_finding(kind, header));
+    if (kind == ImageKind::rom && has_head) check_checksums(tally, true, verdict);
     return verdict;
   }
-  if (kind == ImageKind::rom && tally.size >= static_cast<long long>(ImageTally::HEAD_SIZE)) {
-    check_checksums(tally, !short_mbc1, verdict);
+  const bool short_mbc1 = expected->mbc1_short == tally.size;
+  if (tally.size != expected->bytes && !short_mbc1) {
+    verdict.trusted = false;
+    const bool too_short = tally.size < expected->bytes;
+    const std::string pattern = std::string(too_short ? "Short dump" : "Size mismatch") +
+                                ": expected %lld bytes" + expected->basis + ", received %lld.";
+    findings.push_back(format(pattern.c_str(), expected->bytes, tally.size));
+    return verdict;
   }
+  if (kind == ImageKind::rom && has_head) check_checksums(tally, !short_mbc1, verdict);
   return verdict;
 }

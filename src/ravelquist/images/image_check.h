@@ -18,14 +18,17 @@ struct ImageTally {
 
 void tally_block(ImageTally &tally, const unsigned char *block, int count);
 
-// The size that the header's codes announce, in the cartridge header's own
-// numbering; empty when a code is missing or unknown.
+// The size that a header's codes announce, in the cartridge header's own
+// numbering; empty without a header or for a code no cartridge uses.
 std::optional<long long> announced_size(ImageKind kind, const HeaderCodes &header);
 
 // What a finished dump is worth: one plain sentence for each thing wrong
 // with it (none for a good one), and whether it may replace an earlier image.
-// An empty image, one shorter than announced, a ROM whose header checksum
-// fails and any image made without a header are not to be trusted.
+// Only an image whose size is known and matches is trusted: the size comes
+// from the header's codes or, for a ROM whose code is unknown, from the
+// image's own size byte when its header checksum holds. An empty image, a
+// ROM whose header checksum fails and any image made without a header are
+// not to be trusted either.
 struct ImageVerdict {
   std::vector<std::string> findings;
   bool trusted = true;

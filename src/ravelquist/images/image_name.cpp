@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ravelquist/link/protocol.h"
+
 namespace {
 
 // Path syntax anywhere, characters Windows refuses in names, and anything
@@ -25,11 +27,15 @@ bool reserved_on_windows(const std::string &stem) {
 
 }  // namespace
 
-std::string image_file_name(const std::string &game_title, const char *extension) {
-  std::string stem = game_title.substr(0, IMAGE_STEM_LIMIT);
+std::string image_stem(const std::string &game_title) {
+  std::string stem = game_title.substr(0, protocol::IMAGE_STEM_LIMIT);
   for (char &c : stem) {
     if (unsafe_in_name(static_cast<unsigned char>(c))) c = '_';
   }
   if (reserved_on_windows(stem)) stem.insert(0, "_");
-  return stem + extension;
+  return stem;
+}
+
+std::string image_file_name(const std::string &game_title, const char *extension) {
+  return image_stem(game_title) + extension;
 }

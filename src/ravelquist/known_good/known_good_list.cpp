@@ -71,13 +71,6 @@ std::string take_rom_field(KnownGoodEntry &entry, std::string_view field, std::s
 
 bool is_bad_dump_status(std::string_view status) { return status == "baddump"; }
 
-std::string shown(std::string_view name) {
-  std::string text(name);
-  for (char &c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return text;
-}
-
 std::string too_deep_reason() {
   return "it nests more than " + std::to_string(DEEPEST_NESTING) + " levels deep";
 }

@@ -53,7 +53,3 @@ bool keeps_set(std::string_view set_name);
 // is fine.
 std::string take_rom_field(KnownGoodEntry &entry, std::string_view field, std::string_view value);
 bool is_bad_dump_status(std::string_view status);
-
-// A name from a list or the folder as it may go to the console: control
-// characters, which could steer the terminal, become "?"; UTF-8 stays.
-std::string shown(std::string_view name);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "ravelquist/known_good/list_file.h"
+#include "ravelquist/shown_text.h"
 
 namespace fs = std::filesystem;
 

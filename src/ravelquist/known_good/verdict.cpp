@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ravelquist/shown_text.h"
+
 namespace {
 
 struct Candidate {

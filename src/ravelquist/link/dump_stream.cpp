@@ -2,36 +2,35 @@
 
 #include "host/host.h"
 #include "ravelquist/link/command.h"
-#include "ravelquist/settings.h"
+#include "ravelquist/link/protocol.h"
 #include "rs232/rs232.h"
 
-namespace {
-
-// More than any cartridge holds: a reader that goes on is babbling.
-constexpr long long DUMP_CAP = 8LL * 1024 * 1024;
-// A slow reader may take this long after the 500 ms pause to start.
-constexpr int FIRST_BYTE_PATIENCE_MS = 2000;
-
-}  // namespace
-
-DumpStream receive_dump(const char *command,
+DumpStream receive_dump(ReaderLine &line, const char *command,
+                        std::optional<long long> announced,
                         const std::function<void(const ReceivedBlock &)> &take) {
+  using namespace protocol;
   DumpStream stream;
-  stream.end = send_command(command);
+  stream.end = send_command(line, command);
   if (stream.end != JobEnd::done) return stream;
-  const long errors_before = RS232_LineErrors(cport_nr);
+  const long errors_before = RS232_LineErrors(line.port);
+  const auto is_short = [&] { return announced && stream.size < *announced; };
   ReceivedBlock block;
   int patience_ms = FIRST_BYTE_PATIENCE_MS;
-  while (await_block(cport_nr, block, patience_ms, stream.end) > 0) {
-    patience_ms = 0;
+  while (await_block(line.port, block, patience_ms, stream.end) > 0) {
     take(block);
     stream.size += block.count;
     if (stream.size > DUMP_CAP) {
       stream.capped = true;
       break;
     }
-    delay_ms(100);
+    delay_ms(DUMP_POLL_MS);
+    // A reader that pauses mid-dump is waited for; a complete one is not.
+    patience_ms = is_short() ? SHORT_DUMP_SILENCE_MS : 0;
   }
-  stream.line_errors = RS232_LineErrors(cport_nr) - errors_before;
+  if (stream.end == JobEnd::done && !stream.capped && is_short()) {
+    stream.ended_short = true;
+    line.settling = true;
+  }
+  stream.line_errors = RS232_LineErrors(line.port) - errors_before;
   return stream;
 }

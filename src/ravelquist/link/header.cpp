@@ -1,75 +1,68 @@
 #include "ravelquist/link/header.h"
 
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
 #include "host/host.h"
 #include "ravelquist/decimal.h"
 #include "ravelquist/link/header_tables.h"
+#include "ravelquist/link/protocol.h"
 #include "ravelquist/link/received_block.h"
+#include "ravelquist/link/reply.h"
 #include "ravelquist/link/stale_input.h"
+#include "ravelquist/shown_text.h"
 #include "rs232/rs232.h"
 
-namespace {
-
-constexpr int HEADER_POLLS = 10;
-
-std::vector<std::string> split_lines(const std::string &text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-}  // namespace
-
-JobEnd request_header(int port, std::string &header_text) {
+JobEnd request_header(ReaderLine &line, std::string &header_text) {
+  using namespace protocol;
   header_text.clear();
-  delay_ms(2000);
-  JobEnd stale = discard_stale_input(port);
+  delay_ms(HEADER_PAUSE_MS);
+  JobEnd stale = discard_stale_input(line);
   if (stale != JobEnd::done) return stale;
-  RS232_cputs(port, "HEADER\n");
+  RS232_cputs(line.port, HEADER);
 
   ReceivedBlock block;
   for (int poll = 0; poll < HEADER_POLLS; ++poll) {
-    if (RS232_IsGone(port)) return JobEnd::reader_gone;
-    if (poll > 0) delay_ms(100);
-    poll_block(port, block);
-    size_t length = std::strlen(block.text());
-    size_t room = HEADER_TEXT_LIMIT - header_text.size();
-    header_text.append(block.text(), length < room ? length : room);
+    if (RS232_IsGone(line.port)) return JobEnd::reader_gone;
+    if (poll > 0) delay_ms(HEADER_POLL_MS);
+    poll_block(line.port, block);
+    collect_header_reply(header_text, block);
   }
-  return RS232_IsGone(port) ? JobEnd::reader_gone : JobEnd::done;
+  return RS232_IsGone(line.port) ? JobEnd::reader_gone : JobEnd::done;
+}
+
+bool reply_has_lines(const std::string &header_text) {
+  return !read_header_reply(header_text).lines.empty();
 }
 
 HeaderCodes show_header(const std::string &header_text, std::string &game_title) {
-  std::vector<std::string> lines = split_lines(header_text);
+  const HeaderReply reply = read_header_reply(header_text);
+  const auto &lines = reply.lines;
   HeaderCodes codes;
+  codes.received = reply.is_header;
+  codes.not_a_header = !reply.is_header && !lines.empty();
+  // A garbled code reads as 0, as the display always had it.
   int cartridge_type = 0;
   if (lines.size() > 0) {
-    std::printf("Game title... %s\n", lines[0].c_str());
-    game_title = lines[0].substr(0, GAME_TITLE_LIMIT);
-    codes.received = true;
+    std::printf("Game title... %s\n", shown(lines[0]).c_str());
+    if (reply.printable_title) game_title = lines[0].substr(0, protocol::GAME_TITLE_LIMIT);
   }
   if (lines.size() > 1) {
     cartridge_type = read_decimal(lines[1]);
     std::printf("MBC type... %s\n", cartridge_type_name(cartridge_type));
-    codes.cartridge_type = cartridge_type;
   }
+  int rom_code = 0;
   if (lines.size() > 2) {
-    int rom_code = read_decimal(lines[2]);
+    rom_code = read_decimal(lines[2]);
     std::printf("ROM size... %s\n", rom_size_text(rom_code, cartridge_type));
-    codes.rom_code = rom_code;
   }
+  int ram_code = 0;
   if (lines.size() > 3) {
-    int ram_code = read_decimal(lines[3]);
+    ram_code = read_decimal(lines[3]);
     std::printf("RAM size... %s\n", ram_size_text(ram_code, cartridge_type));
+  }
+  if (reply.is_header) {
+    codes.cartridge_type = cartridge_type;
+    codes.rom_code = rom_code;
     codes.ram_code = ram_code;
   }
   return codes;

@@ -3,25 +3,29 @@
 #include <string>
 
 #include "ravelquist/job_end.h"
+#include "ravelquist/link/reader_line.h"
 
-// Longest header reply kept; the rest of a longer reply is dropped.
-constexpr size_t HEADER_TEXT_LIMIT = 63;
-// Longest game_title kept from a reply's first line.
-constexpr size_t GAME_TITLE_LIMIT = 30;
-
-// The codes of the reply last shown; a code is empty when its line was missing.
+// What the reply last shown told of the cartridge. A reply that is not a
+// header (junk, ROM bytes, a garbled or missing code) is shown all the same,
+// but counts as none: nothing is measured against it.
 struct HeaderCodes {
-  bool received = false;  // the reply had at least a title line
-  std::optional<int> cartridge_type;
+  bool received = false;      // the reply was a header
+  bool not_a_header = false;  // the reader answered, but not with a header
+  std::optional<int> cartridge_type;  // empty when not received
   std::optional<int> rom_code;
   std::optional<int> ram_code;
 };
 
 // Waits 2 s, sends "HEADER\n" and collects the reply into `header_text` over
-// ten polls 100 ms apart. A silent reader gives an empty text. Stops at once
-// when the port is found gone.
-JobEnd request_header(int port, std::string &header_text);
+// ten polls 100 ms apart, its NULs dropped. A silent reader gives an empty
+// text. Stops at once when the port is found gone.
+JobEnd request_header(ReaderLine &line, std::string &header_text);
 
-// Prints up to four labelled lines of the reply; replaces game_title when the
-// reply has a first line.
+// Whether the reply holds anything but line ends: when not, the reader did
+// not answer.
+bool reply_has_lines(const std::string &header_text);
+
+// Prints up to four labelled lines of the reply, the reader's text with its
+// control characters replaced; replaces game_title when the reply's first
+// line is printable text.
 HeaderCodes show_header(const std::string &header_text, std::string &game_title);

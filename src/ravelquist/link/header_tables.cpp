@@ -1,5 +1,7 @@
 #include "ravelquist/link/header_tables.h"
 
+#include "ravelquist/link/protocol.h"
+
 namespace {
 
 const char *const not_found = "Not found";
@@ -39,8 +41,6 @@ const char *const type_names[] = {
     "MBC5+RUMBLE+RAM+BATTERY",
 };
 
-bool is_mbc1(int cartridge_type) { return cartridge_type >= 1 && cartridge_type <= 3; }
-
 }  // namespace
 
 const char *cartridge_type_name(int cartridge_type) {
@@ -52,28 +52,16 @@ const char *cartridge_type_name(int cartridge_type) {
 }
 
 const char *rom_size_text(int rom_code, int cartridge_type) {
-  switch (rom_code) {
-    case 0: return "32KByte (no ROM banking)";
-    case 1: return "64KByte (4 banks)";
-    case 2: return "128KByte (8 banks)";
-    case 3: return "256KByte (16 banks)";
-    case 4: return "512KByte (32 banks)";
-    case 5: return is_mbc1(cartridge_type) ? "1MByte (63 banks)" : "1MByte (64 banks)";
-    case 6: return is_mbc1(cartridge_type) ? "2MByte (125 banks)" : "2MByte (128 banks)";
-    case 7: return "4MByte (256 banks)";
-    case 82: return "1.1MByte (72 banks)";
-    case 83: return "1.2MByte (80 banks)";
-    case 84: return "1.5MByte (96 banks)";
-    default: return not_found;
-  }
+  const protocol::SizeCode *size = protocol::find_rom_size(rom_code);
+  if (size == nullptr || size->text == nullptr) return not_found;
+  if (size->mbc1_text != nullptr && protocol::is_mbc1(cartridge_type)) return size->mbc1_text;
+  return size->text;
 }
 
 const char *ram_size_text(int ram_code, int cartridge_type) {
-  switch (ram_code) {
-    case 0: return cartridge_type == 6 ? "512 bytes (nibbles)" : "None";
-    case 1: return "2 KBytes";
-    case 2: return "8 KBytes";
-    case 3: return "32 KBytes (4 banks of 8Kbytes)";
-    default: return not_found;
-  }
+  const protocol::SizeCode *size = protocol::find_ram_size(ram_code);
+  if (size == nullptr || size->text == nullptr) return not_found;
+  // The display gives the built-in RAM's text to type 6 alone.
+  if (ram_code == 0 && cartridge_type == 6) return "512 bytes (nibbles)";
+  return size->text;
 }

@@ -1,14 +1,12 @@
 #include "ravelquist/link/received_block.h"
 
 #include "host/host.h"
+#include "ravelquist/link/protocol.h"
 
-namespace {
-constexpr int QUICK_POLL_MS = 5;
-}  // namespace
+using protocol::QUICK_POLL_MS;
 
 int poll_block(int port, ReceivedBlock &block) {
-  block.count = RS232_PollComport(port, block.bytes, sizeof block.bytes - 1);
-  block.bytes[block.count] = '\0';
+  block.count = RS232_PollComport(port, block.bytes, protocol::POLL_CAPACITY);
   return block.count;
 }
 

@@ -2,14 +2,11 @@
 #include "ravelquist/job_end.h"
 #include "rs232/rs232.h"
 
-// What one poll of the line brought: at most 4095 bytes, and a NUL after
-// them, so that the block can also be read as text, which ends at the
-// block's first NUL byte.
+// What one poll of the line brought: at most 4095 bytes, taken as bytes and
+// a count (see reply.h for how replies are read from them).
 struct ReceivedBlock {
   unsigned char bytes[RS232_POLL_LIMIT];
   int count = 0;
-
-  const char *text() const { return reinterpret_cast<const char *>(bytes); }
 };
 
 // Fills `block` from one poll of `port` and returns its count, 0 when

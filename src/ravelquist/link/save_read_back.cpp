@@ -5,17 +5,26 @@
 
 #include "ravelquist/known_good/read_back.h"
 #include "ravelquist/link/dump_stream.h"
+#include "ravelquist/link/protocol.h"
 
-JobEnd read_save_back(const std::vector<unsigned char> &sent) {
+JobEnd read_save_back(ReaderLine &line, const std::vector<unsigned char> &sent) {
   std::fflush(stdout);
   std::vector<unsigned char> read_back;
-  const DumpStream stream = receive_dump("READRAM\n", [&](const ReceivedBlock &block) {
-    read_back.insert(read_back.end(), block.bytes, block.bytes + block.count);
-  });
+  // The save is read back in full, so the stream may pause until it has all
+  // that was sent.
+  const auto whole = static_cast<long long>(sent.size());
+  const DumpStream stream =
+      receive_dump(line, protocol::READ_RAM, whole, [&](const ReceivedBlock &block) {
+        read_back.insert(read_back.end(), block.bytes, block.bytes + block.count);
+      });
   if (stream.end == JobEnd::interrupted) {
     std::printf("\nInterrupted: the save was written, but not read back.");
   }
-  if (stream.end != JobEnd::done) return stream.end;  // a gone port is the menu's to report
+  if (stream.end == JobEnd::reader_gone) {
+    std::printf("\nThe reader went away during the read-back: the save was written, but not "
+                "checked.");
+  }
+  if (stream.end != JobEnd::done) return stream.end;  // the menu names a gone reader
   if (stream.capped) {
     std::printf("\nThe reader sent more than 8 MiB when asked for the save, so the read-back "
                 "was stopped and the save was not checked.");

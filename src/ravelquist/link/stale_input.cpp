@@ -3,31 +3,38 @@
 #include <cstdio>
 
 #include "host/host.h"
+#include "ravelquist/link/protocol.h"
 #include "ravelquist/link/received_block.h"
 #include "rs232/rs232.h"
 
-namespace {
-// Polls 100 ms apart: the one 1 s into the input is worth a word to the
-// user; by the one 10 s into it, the reader will not stop on its own.
-constexpr int PATIENT_ROUNDS = 10;
-constexpr int HOPELESS_ROUND = 101;
-}  // namespace
-
-JobEnd discard_stale_input(int port) {
+JobEnd discard_stale_input(ReaderLine &line) {
+  using namespace protocol;
+  const int quiet_needed_ms = line.settling ? SHORT_DUMP_SILENCE_MS : 0;
   ReceivedBlock block;
-  for (int round = 1; poll_block(port, block) > 0; ++round) {
-    if (round == PATIENT_ROUNDS) {
-      std::printf("\nThe reader is still sending; waiting for it to go quiet...\n");
-      std::fflush(stdout);
-    }
-    if (round == HOPELESS_ROUND) {
-      std::printf("\nThe reader keeps sending and does not stop, so nothing was asked of it. "
-                  "Unplug it, plug it back in and start Ravelquist again.\n");
-      return JobEnd::reader_floods;
+  int last_input_ms = 0;  // the poll that last found bytes, or the start
+  bool told = false;
+  for (int at_ms = 0;; at_ms += STALE_POLL_MS) {
+    if (poll_block(line.port, block) > 0) {
+      last_input_ms = at_ms;
+      // The tenth poll in a row that finds bytes closes a second of input.
+      if (!told && at_ms + STALE_POLL_MS >= STALE_NOTICE_MS) {
+        std::printf("\nThe reader is still sending; waiting for it to go quiet...\n");
+        std::fflush(stdout);
+        told = true;
+      }
+      if (at_ms >= STALE_LIMIT_MS) {
+        std::printf("\nThe reader keeps sending and does not stop, so nothing was asked of it. "
+                    "Unplug it, plug it back in and start Ravelquist again.\n");
+        return JobEnd::reader_floods;
+      }
+    } else if (RS232_IsGone(line.port)) {
+      return JobEnd::reader_gone;
+    } else if (at_ms - last_input_ms >= quiet_needed_ms) {
+      line.settling = false;
+      return JobEnd::done;
     }
     // During a job a babbling reader must not hold Ctrl-C off for 10 s.
     if (interrupt_requested()) return JobEnd::interrupted;
-    delay_ms(100);
+    delay_ms(STALE_POLL_MS);
   }
-  return RS232_IsGone(port) ? JobEnd::reader_gone : JobEnd::done;
 }

@@ -1,62 +1,50 @@
 #include "ravelquist/link/upload.h"
 
-#include <cstdint>
 #include <cstdio>
 
 #include "host/files.h"
 #include "host/host.h"
 #include "ravelquist/link/command.h"
+#include "ravelquist/link/protocol.h"
 #include "ravelquist/link/received_block.h"
+#include "ravelquist/link/reply.h"
 #include "ravelquist/progress.h"
-#include "ravelquist/settings.h"
 #include "rs232/rs232.h"
 
 namespace {
 
-constexpr size_t DATA_BLOCK = 64;
+using protocol::DATA_BLOCK;
 constexpr unsigned char PADDING = 0xFF;  // what erased flash and fresh RAM hold
-// A request may come this long after the answer, through a USB adapter's
-// latency timer and a slow reader.
-constexpr int REQUEST_PATIENCE_MS = 500;
-// No cartridge holds more save RAM; a larger file is not a save.
-constexpr std::uint64_t LARGEST_SAVE_FILE = 8ull * 1024 * 1024;
-
-// A text that ends in "E" or "EN" may be the start of an "END" that the
-// next poll completes.
-bool ends_in_start_of_end(const std::string &text) {
-  return (text.size() >= 1 && text.compare(text.size() - 1, 1, "E") == 0) ||
-         (text.size() >= 2 && text.compare(text.size() - 2, 2, "EN") == 0);
-}
 
 enum class Heard { request, end, silence, stopped };
 
 // Waits for the reader's next word. `received` counts its bytes, which the
 // progress display shows. A held "E" or "EN" that is followed by 500 ms of
 // quiet counts as silence: nothing more goes to a reader that may be done.
-Heard next_request(ReceivedBlock &block, int &received, JobEnd &end) {
-  std::string text;
+Heard next_request(int port, ReceivedBlock &block, int &received, JobEnd &end) {
+  std::string words;
   received = 0;
   for (;;) {
-    if (await_block(cport_nr, block, REQUEST_PATIENCE_MS, end) == 0) {
+    if (await_block(port, block, protocol::REQUEST_SILENCE_MS, end) == 0) {
       return end == JobEnd::done ? Heard::silence : Heard::stopped;
     }
     received += block.count;
-    text += block.text();
-    if (text.find("END") != std::string::npos) return Heard::end;
-    if (!ends_in_start_of_end(text)) return Heard::request;
+    words += bytes_of(block);
+    if (holds_upload_end(words)) return Heard::end;
+    if (!ends_in_start_of_upload_end(words)) return Heard::request;
   }
 }
 
 // Sends the next 64 bytes, 1 ms apart, and adds them to `sent`; stops after
 // the byte in hand when the port fails or an interrupt comes.
-JobEnd answer(const std::vector<unsigned char> &save, std::vector<unsigned char> &sent) {
+JobEnd answer(int port, const std::vector<unsigned char> &save, std::vector<unsigned char> &sent) {
   const size_t at = sent.size();
   for (size_t next = at; next < at + DATA_BLOCK; ++next) {
     const unsigned char byte = next < save.size() ? save[next] : PADDING;
-    bool failed = RS232_SendByte(cport_nr, byte) != 0;
-    if (failed || RS232_IsGone(cport_nr)) return JobEnd::reader_gone;
+    bool failed = RS232_SendByte(port, byte) != 0;
+    if (failed || RS232_IsGone(port)) return JobEnd::reader_gone;
     sent.push_back(byte);
-    delay_ms(1);
+    delay_ms(protocol::UPLOAD_BYTE_MS);
     if (interrupt_requested()) return JobEnd::interrupted;
   }
   return JobEnd::done;
@@ -78,7 +66,7 @@ void report_sizes(size_t file_size, size_t sent) {
 }  // namespace
 
 bool load_save(const std::string &file_name, std::vector<unsigned char> &save) {
-  const FileRead file = read_regular_file(file_name, LARGEST_SAVE_FILE);
+  const FileRead file = read_regular_file(file_name, protocol::SAVE_FILE_CAP);
   std::string reason = file.reason;
   if (file.outcome == FileRead::too_large) reason += ", more than any cartridge holds";
   if (file.outcome == FileRead::read && file.bytes.empty()) reason = "the file is empty";
@@ -89,10 +77,10 @@ bool load_save(const std::string &file_name, std::vector<unsigned char> &save) {
   return false;
 }
 
-Upload write_save(const std::vector<unsigned char> &save, const char *command) {
+Upload write_save(ReaderLine &line, const std::vector<unsigned char> &save, const char *command) {
   std::fflush(stdout);
   Upload upload;
-  upload.end = send_command(command);
+  upload.end = send_command(line, command);
   if (upload.end == JobEnd::interrupted) {
     std::printf("\nInterrupted: nothing was sent; the save in the cartridge is untouched.");
   }
@@ -102,11 +90,15 @@ Upload write_save(const std::vector<unsigned char> &save, const char *command) {
   ReceivedBlock block;
   int received = 0;
   Heard heard;
-  while ((heard = next_request(block, received, upload.end)) == Heard::request) {
-    upload.end = answer(save, upload.sent);
+  while ((heard = next_request(line.port, block, received, upload.end)) == Heard::request) {
+    if (static_cast<long long>(upload.sent.size()) >= protocol::UPLOAD_CAP) {
+      upload.capped = true;
+      break;
+    }
+    upload.end = answer(line.port, save, upload.sent);
     show_progress(progress, received);
     if (upload.end != JobEnd::done) break;
-    delay_ms(20);
+    delay_ms(protocol::UPLOAD_BLOCK_MS);
   }
   upload.ended_by_reader = heard == Heard::end;
 
@@ -117,7 +109,12 @@ Upload write_save(const std::vector<unsigned char> &save, const char *command) {
                 sent);
     return upload;
   }
-  report_sizes(save.size(), upload.sent.size());
+  if (upload.capped) {
+    std::printf("\nThe reader asked for more than 8 MiB, more than any save holds, so the upload "
+                "was stopped. Check the save in the cartridge before you play.");
+  } else {
+    report_sizes(save.size(), upload.sent.size());
+  }
   if (upload.end == JobEnd::reader_gone && sent > 0) {
     std::printf("\nThe save in the cartridge is now partly written: write it again once the reader "
                 "is back.");

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ravelquist/job_end.h"
+#include "ravelquist/link/reader_line.h"
 
 // Reads the whole save image `file_name` into `save`. A file that is
 // missing, unreadable, empty, larger than 8 MiB or no regular file (a
@@ -15,10 +16,12 @@ struct Upload {
   JobEnd end = JobEnd::done;
   std::vector<unsigned char> sent;  // every byte answered, padding included
   bool ended_by_reader = false;     // with "END", not by falling silent
+  bool capped = false;              // stopped after 8 MiB, more than any save holds
 };
 
 // Writes `save` into the cartridge: sends `command` ("WRITERAM\n"), then
 // answers each request of the reader with the next 64 bytes, one byte at a
 // time, padded with 0xFF past the end, until the reader sends "END" or has
-// been silent for 500 ms.
-Upload write_save(const std::vector<unsigned char> &save, const char *command);
+// been silent for 500 ms; a reader that asks for more than 8 MiB is not
+// answered past that.
+Upload write_save(ReaderLine &line, const std::vector<unsigned char> &save, const char *command);
