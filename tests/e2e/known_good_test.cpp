@@ -191,7 +191,8 @@ class NonAsciiNamesTest : public KnownGoodTest {
   static inline const std::string kFoundList = "Spielst\xC3\xA4nde.dat";  // Spielstände.dat
   // リスト/Pokémon ゲーム.dat
   static inline const std::string kGivenList =
-      "\xE3\x83\xAA\xE3\x82\xB9\xE3\x83\x88/Pok\xC3\xA9mon \xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0.dat";
+      "\xE3\x83\xAA\xE3\x82\xB9\xE3\x83\x88/"
+      "Pok\xC3\xA9mon \xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0.dat";
 };
 
 TEST_F(NonAsciiNamesTest, ListsAndImagesWorkInAFolderWithSuchAName) {
@@ -203,8 +204,9 @@ TEST_F(NonAsciiNamesTest, ListsAndImagesWorkInAFolderWithSuchAName) {
   ASSERT_TRUE(leave());
 
   EXPECT_THAT(program().transcript(),
-              testing::StartsWith(banner_with("Known-good list: " + kFoundList + " (1 entries).\n" +
-                                              "Known-good list: " + kGivenList + " (1 entries).\n")));
+              testing::StartsWith(banner_with("Known-good list: " + kFoundList +
+                                              " (1 entries).\nKnown-good list: " + kGivenList +
+                                              " (1 entries).\n")));
   EXPECT_EQ(rom_dump, kRomMarks + "\nVerified: " + kJapanese + " (" + kGivenList + ").");
   EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
 }
