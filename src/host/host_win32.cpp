@@ -18,9 +18,10 @@ std::atomic<bool> interrupted{false};
 
 void restore_timer_resolution() { timeEndPeriod(1); }
 
-// Wine takes the high-resolution flag and ignores it: its timers are no
-// finer than its Sleep, which already ends on time (about 1.07 ms for 1 ms),
-// and setting one costs an extra round trip to its server on every pause.
+// Wine's Sleep already ends on time (about 1.07 ms for 1 ms). Its
+// high-resolution timer is no finer and costs one more round trip to the
+// Wine server on every pause: an upload block took 97 ms with it, 94.5
+// with Sleep.
 bool runs_under_wine() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
@@ -76,8 +77,8 @@ void restore_console_code_page() {
 }
 
 // Ctrl-C, Ctrl-Break or a closing window that no job takes ends the process
-// without its atexit handlers: put the console back first, then pass the
-// event on to the handler that ends the process.
+// from the system's own handler, which need not run atexit handlers: put
+// the console back first, then pass the event on to that handler.
 BOOL WINAPI restore_console_before_ending(DWORD) {
   restore_console_code_page();
   return FALSE;
