@@ -1,11 +1,17 @@
 #include <windows.h>
 #include <timeapi.h>
+#include <versionhelpers.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 
 #include "host.h"
+
+// Windows 10 1803 and later; newer than the headers of some mingw-w64 releases.
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
 
 namespace {
 
@@ -19,6 +25,86 @@ constexpr DWORD kCloseGraceMs = 4500;
 constexpr DWORD kSessionEndGraceMs = 19000;
 
 void restore_timer_resolution() { timeEndPeriod(1); }
+
+// Wine's Sleep already ends on time (about 1.07 ms for 1 ms). Its
+// high-resolution timer is no finer and costs one more round trip to the
+// Wine server on every pause: an upload block took 97 ms with it, 94.5
+// with Sleep.
+bool runs_under_wine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+HANDLE high_resolution_timer() {
+  if (runs_under_wine()) return nullptr;
+  return CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                TIMER_ALL_ACCESS);
+}
+
+// Sleep ends at a timer tick: even at timeBeginPeriod(1) a Sleep(1) takes 1
+// to 2 ms, which stretches the upload's 84 ms of pauses per block to about
+// 116. A high-resolution waitable timer wakes on time. Systems before
+// Windows 10 1803 refuse to create one.
+class PauseTimer {
+ public:
+  PauseTimer() : timer_(high_resolution_timer()) {}
+  ~PauseTimer() {
+    if (timer_ != nullptr) CloseHandle(timer_);
+  }
+  PauseTimer(const PauseTimer &) = delete;
+  PauseTimer &operator=(const PauseTimer &) = delete;
+
+  bool available() const { return timer_ != nullptr; }
+
+  // False when the timer could not be used, and nothing was waited.
+  bool wait(int milliseconds) {
+    if (timer_ == nullptr) return false;
+    LARGE_INTEGER due;
+    due.QuadPart = -10000LL * milliseconds;  // relative, in 100 ns units
+    if (!SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) return false;
+    return WaitForSingleObject(timer_, INFINITE) == WAIT_OBJECT_0;
+  }
+
+ private:
+  HANDLE timer_;
+};
+
+// One a thread: two waits must never set the same timer.
+PauseTimer &pause_timer() {
+  thread_local PauseTimer timer;
+  return timer;
+}
+
+// The console's output code page before the program set UTF-8; 0 when it
+// was left alone.
+std::atomic<UINT> console_code_page_before{0};
+
+void restore_console_code_page() {
+  const UINT before = console_code_page_before.exchange(0);
+  if (before != 0) SetConsoleOutputCP(before);
+}
+
+// Ctrl-C, Ctrl-Break or a closing window that no job takes ends the process
+// from the system's own handler, which need not run atexit handlers: put
+// the console back first, then pass the event on to that handler.
+BOOL WINAPI restore_console_before_ending(DWORD) {
+  restore_console_code_page();
+  return FALSE;
+}
+
+// Everything the program prints is UTF-8: titles, list names, paths. The
+// console shows it as such while the program runs, and the shell that
+// started it gets its own code page back. Windows 7 and earlier miscount
+// what WriteFile wrote in UTF-8 (the C runtime then repeats text), so they
+// keep theirs.
+void use_utf8_console() {
+  const UINT before = GetConsoleOutputCP();
+  if (before == 0 || before == CP_UTF8 || !IsWindows8OrGreater()) return;
+  if (!SetConsoleOutputCP(CP_UTF8)) return;
+  console_code_page_before = before;
+  std::atexit(restore_console_code_page);
+  SetConsoleCtrlHandler(restore_console_before_ending, TRUE);
+}
 
 BOOL WINAPI note_interrupt(DWORD event) {
   switch (event) {
@@ -42,13 +128,18 @@ BOOL WINAPI note_interrupt(DWORD event) {
 
 }  // namespace
 
-// A stock Windows timer ticks every 15.6 ms, which would stretch every 1 ms
-// pause of the upload fifteenfold; ask for 1 ms while the program runs.
+// Without a high-resolution timer: a stock Windows timer ticks every
+// 15.6 ms, which would stretch every 1 ms pause of the upload fifteenfold;
+// ask for 1 ms while the program runs.
 void host_start() {
-  if (timeBeginPeriod(1) == TIMERR_NOERROR) std::atexit(restore_timer_resolution);
+  if (!pause_timer().available() && timeBeginPeriod(1) == TIMERR_NOERROR)
+    std::atexit(restore_timer_resolution);
+  use_utf8_console();
 }
 
-void delay_ms(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
+void delay_ms(int milliseconds) {
+  if (!pause_timer().wait(milliseconds)) Sleep(static_cast<DWORD>(milliseconds));
+}
 
 bool host_console_is_own() {
   DWORD processes[2];

@@ -6,6 +6,7 @@
 #include <setupapi.h>
 
 #include <cstdlib>
+#include <cwchar>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,34 +31,45 @@ struct ByComNumber {
 
 using PortNames = std::map<std::string, std::string, ByComNumber>;  // port -> what it is
 
-std::string registry_text(HKEY key, const char *value) {
-  char text[256];
-  DWORD type = 0, size = sizeof text - 1;
-  if (RegQueryValueExA(key, value, nullptr, &type, reinterpret_cast<BYTE *>(text), &size) !=
+// Windows names devices in UTF-16; the program prints UTF-8, which any
+// name can be written in, whatever the system's code page.
+std::string utf8_from(const wchar_t *text) {
+  const int length = static_cast<int>(std::wcslen(text));
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return "";
+  std::string utf8(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, length, &utf8[0], size, nullptr, nullptr);
+  return utf8;
+}
+
+std::string registry_text(HKEY key, const wchar_t *value) {
+  wchar_t text[256];
+  DWORD type = 0, size = sizeof text - sizeof text[0];
+  if (RegQueryValueExW(key, value, nullptr, &type, reinterpret_cast<BYTE *>(text), &size) !=
           ERROR_SUCCESS ||
       type != REG_SZ) {
     return "";
   }
-  text[size] = '\0';
-  return text;
+  text[size / sizeof text[0]] = L'\0';
+  return utf8_from(text);
 }
 
 void add_present_devices(PortNames &ports) {
-  HDEVINFO devices = SetupDiGetClassDevsA(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+  HDEVINFO devices = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
   if (devices == INVALID_HANDLE_VALUE) return;
   SP_DEVINFO_DATA device{};
   device.cbSize = sizeof device;
   for (DWORD at = 0; SetupDiEnumDeviceInfo(devices, at, &device); ++at) {
     HKEY key = SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
     if (key == INVALID_HANDLE_VALUE) continue;
-    std::string port = registry_text(key, "PortName");
+    std::string port = registry_text(key, L"PortName");
     RegCloseKey(key);
     if (com_number(port) == 0) continue;  // printer ports share the class
-    char friendly[256] = "";
-    SetupDiGetDeviceRegistryPropertyA(devices, &device, SPDRP_FRIENDLYNAME, nullptr,
-                                      reinterpret_cast<BYTE *>(friendly), sizeof friendly - 1,
-                                      nullptr);
-    ports[port] = friendly;
+    wchar_t friendly[256] = L"";
+    SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_FRIENDLYNAME, nullptr,
+                                      reinterpret_cast<BYTE *>(friendly),
+                                      sizeof friendly - sizeof friendly[0], nullptr);
+    ports[port] = utf8_from(friendly);
   }
   SetupDiDestroyDeviceInfoList(devices);
 }
@@ -66,19 +78,21 @@ void add_present_devices(PortNames &ports) {
 // known from here alone.
 void add_serialcomm(PortNames &ports) {
   HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
       ERROR_SUCCESS) {
     return;
   }
   for (DWORD at = 0;; ++at) {
-    char device[256], port[64];
-    DWORD device_size = sizeof device, port_size = sizeof port - 1, type = 0;
-    LONG result = RegEnumValueA(key, at, device, &device_size, nullptr, &type,
+    wchar_t device[256], port[64];
+    DWORD device_length = sizeof device / sizeof device[0];  // in characters, the data in bytes
+    DWORD port_size = sizeof port - sizeof port[0], type = 0;
+    LONG result = RegEnumValueW(key, at, device, &device_length, nullptr, &type,
                                 reinterpret_cast<BYTE *>(port), &port_size);
     if (result == ERROR_NO_MORE_ITEMS) break;
     if (result != ERROR_SUCCESS || type != REG_SZ) continue;
-    port[port_size] = '\0';
-    if (ports.count(port) == 0) ports[port] = device;
+    port[port_size / sizeof port[0]] = L'\0';
+    const std::string name = utf8_from(port);
+    if (ports.count(name) == 0) ports[name] = utf8_from(device);
   }
   RegCloseKey(key);
 }

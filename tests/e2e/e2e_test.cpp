@@ -51,10 +51,12 @@ testing::AssertionResult same_bytes(const std::string &actual, const std::string
                                      << " were expected, first different at offset " << at;
 }
 
-EndToEndTest::EndToEndTest()
+EndToEndTest::EndToEndTest() : EndToEndTest("work") {}
+
+EndToEndTest::EndToEndTest(const std::string &work_folder)
     : lane_(current_lane()),
       scratch_(fresh_scratch_folder(lane_name(lane_))),
-      work_(scratch_ / "work"),
+      work_(scratch_ / work_folder),
       reader_files_(scratch_ / "reader"),
       target_(lane_, scratch_ / "wine") {}
 

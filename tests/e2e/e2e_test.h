@@ -65,6 +65,8 @@ std::string line_name(const testing::TestParamInfo<std::vector<std::string>> &in
 class EndToEndTest : public testing::Test {
  protected:
   EndToEndTest();
+  // The program's working folder under this name instead of "work".
+  explicit EndToEndTest(const std::string &work_folder);
   void SetUp() override;
 
   const std::filesystem::path &scratch() const { return scratch_; }

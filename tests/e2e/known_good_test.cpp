@@ -118,6 +118,8 @@ const ListCase kListCases[] = {
 
 class KnownGoodTest : public EndToEndTest {
  protected:
+  using EndToEndTest::EndToEndTest;
+
   void SetUp() override {
     EndToEndTest::SetUp();
     ASSERT_TRUE(make_rom({}));
@@ -176,6 +178,38 @@ INSTANTIATE_TEST_SUITE_P(Lines, ListLineTest, testing::ValuesIn(kListCases),
                          [](const testing::TestParamInfo<ListCase> &info) {
                            return std::string(info.param.name);
                          });
+
+// Names outside ASCII and outside any one Windows code page: the working
+// folder, a list found in it and a list given with --dat work and are shown
+// as they are, in UTF-8.
+class NonAsciiNamesTest : public KnownGoodTest {
+ protected:
+  NonAsciiNamesTest() : KnownGoodTest(kGameFolder) {}
+
+  static inline const std::string kGameFolder =
+      "Spielst\xC3\xA4nde \xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";  // Spielstände ゲーム
+  static inline const std::string kFoundList = "Spielst\xC3\xA4nde.dat";  // Spielstände.dat
+  // リスト/Pokémon ゲーム.dat
+  static inline const std::string kGivenList =
+      "\xE3\x83\xAA\xE3\x82\xB9\xE3\x83\x88/"
+      "Pok\xC3\xA9mon \xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0.dat";
+};
+
+TEST_F(NonAsciiNamesTest, ListsAndImagesWorkInAFolderWithSuchAName) {
+  put_list(kFoundList, logiqx("Nintendo - Game Boy", {{"Other (World)", kOtherGame}}));
+  put_list(kGivenList, clrmamepro("Nintendo - Game Boy", {{kJapanese, digests_.demo}}));
+  ASSERT_TRUE(start_at_menu({}, {}, {"--dat", kGivenList}));
+  std::string rom_dump;
+  ASSERT_TRUE(dump("1", kDumpingRom, rom_dump));
+  ASSERT_TRUE(leave());
+
+  EXPECT_THAT(program().transcript(),
+              testing::StartsWith(banner_with("Known-good list: " + kFoundList +
+                                              " (1 entries).\nKnown-good list: " + kGivenList +
+                                              " (1 entries).\n")));
+  EXPECT_EQ(rom_dump, kRomMarks + "\nVerified: " + kJapanese + " (" + kGivenList + ").");
+  EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
+}
 
 // A dump that the header's checks already reject gets their findings and
 // nothing from the lists, even though the list knows the cartridge.

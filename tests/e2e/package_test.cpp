@@ -3,12 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <pugixml.hpp>
 
 #include "process.h"
 #include "scratch.h"
@@ -155,6 +159,113 @@ TEST(LinuxPackages, UdevRuleOpensTheReaderChipsToTheUserAndKeepsModemManagerAway
                          "ATTRS{idVendor}==\"0403\", ATTRS{idProduct}==\"6015\"" + grant,
                          "ATTRS{idVendor}==\"10c4\", ATTRS{idProduct}==\"ea60\"" + grant,
                          "ATTRS{idVendor}==\"2341\"" + grant));
+}
+
+// The exe from the zip as tests/e2e/pe_resources.py reads it.
+struct ExeResources {
+  std::vector<std::string> resources;  // "TYPE ID"
+  std::string fixed_versions;          // "FILE PRODUCT", each as a.b.c.d
+  std::map<std::string, std::string> strings;
+  std::string manifest;
+};
+
+ExeResources resources_of_packaged_exe() {
+  const fs::path folder = unzipped_windows_package(fresh_scratch_folder("package"));
+  Captured run = capture({E2E_PE_PYTHON, E2E_PE_RESOURCES, (folder / "ravelquist.exe").string()});
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExeResources exe;
+  const std::string manifest_mark = "manifest\n";
+  const size_t manifest_at = run.output.find("\n" + manifest_mark);
+  if (manifest_at != std::string::npos)
+    exe.manifest = run.output.substr(manifest_at + 1 + manifest_mark.size());
+  for (const std::string &line : lines_of(run.output.substr(0, manifest_at))) {
+    const size_t space = line.find(' ');
+    const std::string kind = line.substr(0, space), rest = line.substr(space + 1);
+    if (kind == "resource") exe.resources.push_back(rest);
+    if (kind == "fixed") exe.fixed_versions = rest;
+    if (kind == "string")
+      exe.strings[rest.substr(0, rest.find('='))] = rest.substr(rest.find('=') + 1);
+  }
+  return exe;
+}
+
+// The version as Windows' four numbers: 1.4 is 1.4.0.0.
+std::string four_part_version() {
+  std::string version = PACKAGE_VERSION;
+  while (std::count(version.begin(), version.end(), '.') < 3) version += ".0";
+  return version;
+}
+
+TEST(WindowsExe, CarriesItsVersionDescriptionAndLicence) {
+  ExeResources exe = resources_of_packaged_exe();
+  EXPECT_THAT(exe.resources, testing::Contains("16 1"));  // RT_VERSION
+  EXPECT_EQ(exe.fixed_versions, four_part_version() + " " + four_part_version());
+  EXPECT_THAT(exe.strings, testing::IsSupersetOf({
+                               testing::Pair("ProductName", "Ravelquist"),
+                               testing::Pair("ProductVersion", PACKAGE_VERSION),
+                               testing::Pair("FileVersion", PACKAGE_VERSION),
+                               testing::Pair("OriginalFilename", "ravelquist.exe"),
+                           }));
+  EXPECT_THAT(exe.strings["FileDescription"], HasSubstr("Game Boy"));
+  EXPECT_THAT(exe.strings["LegalCopyright"],
+              testing::AllOf(HasSubstr("the Ravelquist developers"), HasSubstr("MIT")));
+}
+
+// The namespace a manifest element is in: Windows ignores a setting that is
+// spelt right in the wrong one.
+std::string namespace_of(pugi::xml_node node) {
+  for (; node; node = node.parent()) {
+    if (pugi::xml_attribute xmlns = node.attribute("xmlns")) return xmlns.value();
+  }
+  return "";
+}
+
+TEST(WindowsExe, CarriesAManifestForUtf8LongPathsAndTheUsersOwnRights) {
+  ExeResources exe = resources_of_packaged_exe();
+  EXPECT_THAT(exe.resources, testing::Contains("24 1"));  // RT_MANIFEST, the one a process reads
+  pugi::xml_document manifest;
+  ASSERT_TRUE(manifest.load_string(exe.manifest.c_str())) << exe.manifest;
+  const pugi::xml_node assembly = manifest.child("assembly");
+  EXPECT_EQ(namespace_of(assembly), "urn:schemas-microsoft-com:asm.v1");
+  EXPECT_STREQ(assembly.attribute("manifestVersion").value(), "1.0");
+  EXPECT_STREQ(assembly.child("assemblyIdentity").attribute("version").value(),
+               four_part_version().c_str());
+
+  struct Setting {
+    const char *element, *value, *in_namespace;
+  };
+  for (const Setting &setting : {
+           Setting{"activeCodePage", "UTF-8",
+                   "http://schemas.microsoft.com/SMI/2019/WindowsSettings"},
+           Setting{"longPathAware", "true",
+                   "http://schemas.microsoft.com/SMI/2016/WindowsSettings"},
+       }) {
+    const pugi::xml_node node =
+        assembly.child("application").child("windowsSettings").child(setting.element);
+    EXPECT_STREQ(node.text().get(), setting.value) << setting.element;
+    EXPECT_EQ(namespace_of(node), setting.in_namespace) << setting.element;
+  }
+  EXPECT_EQ(namespace_of(assembly.child("application")), "urn:schemas-microsoft-com:asm.v3");
+
+  const pugi::xml_node level = assembly.child("trustInfo")
+                                    .child("security")
+                                    .child("requestedPrivileges")
+                                    .child("requestedExecutionLevel");
+  EXPECT_STREQ(level.attribute("level").value(), "asInvoker");
+  EXPECT_EQ(namespace_of(level), "urn:schemas-microsoft-com:asm.v3");
+
+  std::vector<std::string> systems;
+  for (const pugi::xpath_node &os :
+       manifest.select_nodes("/assembly/compatibility/application/supportedOS")) {
+    systems.push_back(os.node().attribute("Id").value());
+    EXPECT_EQ(namespace_of(os.node()), "urn:schemas-microsoft-com:compatibility.v1");
+  }
+  EXPECT_THAT(systems, UnorderedElementsAre("{e2011457-1546-43c5-a5fe-008deee3d3f0}",  // Vista
+                                            "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // 7
+                                            "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // 8
+                                            "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // 8.1
+                                            "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"   // 10, 11
+                                            ));
 }
 
 }  // namespace
