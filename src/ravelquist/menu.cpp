@@ -11,6 +11,7 @@
 #include "ravelquist/link/header.h"
 #include "ravelquist/link/save_read_back.h"
 #include "ravelquist/link/upload.h"
+#include "ravelquist/photos/camera_note.h"
 #include "ravelquist/settings.h"
 #include "rs232/rs232.h"
 
@@ -93,11 +94,16 @@ int run_menu(const Checks &checks) {
         end = dump(image_file_name(game_title, ".gb"), "READROM\n", ImageKind::rom, header,
                    checks);
         break;
-      case '2':
+      case '2': {
         std::printf("\nDumping RAM to %s.sav... ", game_title.c_str());
-        end = dump(image_file_name(game_title, ".sav"), "READRAM\n", ImageKind::save_ram, header,
-                   checks);
+        const std::string file_name = image_file_name(game_title, ".sav");
+        end = dump(file_name, "READRAM\n", ImageKind::save_ram, header, checks);
+        if (end == JobEnd::done) {
+          const auto photos = camera_save_note(game_title, header, file_name);
+          if (photos) std::printf("\n%s", photos->c_str());
+        }
         break;
+      }
       case '3':
         end = confirm_and_upload(game_title, header, checks);
         break;
