@@ -87,7 +87,7 @@ int run_photos_command(const std::vector<std::string> &arguments) {
   const std::optional<WriteFailure> failure =
       write_photo_files(options.output_folder, plan, options.scale, options.palette);
   if (failure) {
-    return refuse((failure->folder ? "Can not make the folder " : "Could not write ") +
+    return refuse((failure->folder ? "Can not write into the folder " : "Could not write ") +
                   failure->path + ": " + failure->reason + ". Nothing was written.");
   }
 
