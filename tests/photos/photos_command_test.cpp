@@ -4,7 +4,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <functional>
@@ -326,6 +329,27 @@ INSTANTIATE_TEST_SUITE_P(
                   "Could not write out/GAMEBOYCAMERA-contact-sheet.png.part: File exists. Nothing "
                   "was written.\n"}),
     [](const testing::TestParamInfo<BadFolder> &info) { return std::string(info.param.name); });
+
+// The photos fit under the limit, the contact sheet does not: the disk is
+// full halfway through, and the photos' parts go again.
+TEST_F(PhotosCommandTest, AWriteThatFailsHalfwayTakesBackWhatWasWritten) {
+  write_file(kSave, CameraSaveBytes::simulators().text());
+  fs::create_directory("out");
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limit = before;
+  limit.rlim_cur = 2000;
+  auto *signal_before = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const PhotosRun run = photos({kSave, "-o", "out"});
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, signal_before);
+
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "Could not write out/GAMEBOYCAMERA-contact-sheet.png.part: File too large. "
+                     "Nothing was written.\n");
+  EXPECT_TRUE(fs::is_empty("out"));
+}
 
 TEST_F(PhotosCommandTest, APartNameTakenIsLeftAsItWas) {
   write_file(kSave, CameraSaveBytes::simulators().text());

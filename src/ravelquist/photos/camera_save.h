@@ -1,7 +1,11 @@
 #pragma once
-// The Game Boy Camera's save RAM: thirty photo slots and the list that says
-// which of them are in the album, and in what order. Reads a save image that
-// is already in memory; never prints, never touches a file.
+// photos/: a Game Boy Camera's save turned into pictures. Nothing here
+// prints or exits; `ravelquist photos` (commands/photos_command) and the
+// menu say what these results mean.
+//
+// This header: the camera's save RAM, thirty photo slots and the list that
+// says which of them are in the album, and in what order. It reads a save
+// image already in memory and touches no file.
 #include <cstddef>
 #include <string>
 #include <vector>
