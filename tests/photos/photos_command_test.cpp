@@ -207,8 +207,10 @@ TEST_F(PhotosCommandTest, CopiesOfTheListThatDifferAreANote) {
 
 TEST_F(PhotosCommandTest, MakesTheFolderAndReplacesEarlierPictures) {
   write_file(kSave, CameraSaveBytes::simulators().text());
-  const PhotosRun run = photos({kSave, "--output=new/deeper"});
+  const PhotosRun run = photos({kSave, "--output=new/deeper/"});
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Wrote 5 photos and a contact sheet to new/deeper/.\n"
+                     "The save also holds 1 deleted photo: --deleted writes it too.\n");
   EXPECT_EQ(files_under("new/deeper"), album_files("", 5));
 
   fs::create_directory("earlier");

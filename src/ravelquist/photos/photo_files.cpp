@@ -30,10 +30,11 @@ std::string make_folders(const fs::path &folder, std::vector<fs::path> &made) {
     if (at == at.parent_path()) break;
   }
   for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
-    if (!fs::create_directory(*at, error)) {
-      return error ? error.message() : std::string("it is in the way");
-    }
-    made.push_back(*at);
+    if (fs::create_directory(*at, error)) {
+      made.push_back(*at);
+    } else if (error) {
+      return error.message();
+    }  // else made a moment ago: "out/" after "out"
   }
   if (!fs::is_directory(folder, error)) return "it is not a folder";
   return {};
