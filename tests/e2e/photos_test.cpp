@@ -94,6 +94,34 @@ TEST_F(PhotosTest, TheCamerasSaveComesOutAsItsPhotosInAlbumOrder) {
                     deleted.image));
 }
 
+// The files part of each build: a file made only where nothing is, and a
+// picture renamed over an earlier one.
+TEST_F(PhotosTest, ARunAgainReplacesThePicturesButNoFileOfSomeoneElse) {
+  sim::Bytes save = sim::make_camera_save();
+  write_file(work() / kCameraSave, std::string(save.begin(), save.end()));
+  start_program_with({"photos", kCameraSave, "-o", "pics"});
+  ASSERT_TRUE(program().exits_with(0));
+
+  write_file(work() / "pics" / "GAMEBOYCAMERA-photo-02.png.part", "someone's");
+  start_program_with({"photos", kCameraSave, "-o", "pics"});
+  ASSERT_TRUE(program().exits_with(2));
+  EXPECT_THAT(program_errors(1), testing::HasSubstr("GAMEBOYCAMERA-photo-02.png.part: "));
+  EXPECT_THAT(program_errors(1), testing::HasSubstr("Nothing was written."));
+  EXPECT_EQ(read_file(work() / "pics" / "GAMEBOYCAMERA-photo-02.png.part"), "someone's");
+  const std::vector<sim::CameraShot> &shots = sim::camera_shots();
+  EXPECT_TRUE(shows(work() / "pics" / photo_name(1), shots[0].image));
+
+  // The first two photos of the album change places.
+  fs::remove(work() / "pics" / "GAMEBOYCAMERA-photo-02.png.part");
+  std::swap(save[0x11B2 + shots[0].slot - 1], save[0x11B2 + shots[1].slot - 1]);
+  std::swap(save[0x11D7 + shots[0].slot - 1], save[0x11D7 + shots[1].slot - 1]);
+  write_file(work() / kCameraSave, std::string(save.begin(), save.end()));
+  start_program_with({"photos", kCameraSave, "-o", "pics"});
+  ASSERT_TRUE(program().exits_with(0));
+  EXPECT_TRUE(shows(work() / "pics" / photo_name(1), shots[1].image));
+  EXPECT_TRUE(shows(work() / "pics" / photo_name(2), shots[0].image));
+}
+
 TEST_F(PhotosTest, ASaveCutShortIsRefusedWithStatus2) {
   const sim::Bytes save = sim::make_camera_save();
   write_file(work() / "cut.sav", std::string(save.begin(), save.begin() + 65536));
