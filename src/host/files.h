@@ -35,3 +35,7 @@ FileRead read_regular_file(const std::string &path, std::uint64_t limit,
 // behind when it was cut off) is removed first; a folder is not, and gives
 // nullptr. On nullptr `reason` says why.
 std::FILE *create_own_file(const std::string &path, std::string &reason);
+
+// The same, except that anything standing at that name is left as it is and
+// gives nullptr.
+std::FILE *create_new_file(const std::string &path, std::string &reason);

@@ -89,6 +89,22 @@ FileRead read_regular_file(const std::string &path, std::uint64_t limit, PastLim
   return result;
 }
 
+std::FILE *create_new_file(const std::string &path, std::string &reason) {
+  const int fd =
+      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    reason = system_reason(errno);
+    return nullptr;
+  }
+  std::FILE *file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    reason = system_reason(errno);
+    close(fd);
+    unlink(path.c_str());
+  }
+  return file;
+}
+
 std::FILE *create_own_file(const std::string &path, std::string &reason) {
   struct stat standing {};
   if (lstat(path.c_str(), &standing) == 0) {
@@ -103,17 +119,5 @@ std::FILE *create_own_file(const std::string &path, std::string &reason) {
       return nullptr;
     }
   }
-  const int fd =
-      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    reason = system_reason(errno);
-    return nullptr;
-  }
-  std::FILE *file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    reason = system_reason(errno);
-    close(fd);
-    unlink(path.c_str());
-  }
-  return file;
+  return create_new_file(path, reason);
 }

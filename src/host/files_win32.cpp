@@ -212,13 +212,12 @@ FileRead read_regular_file(const std::string &path, std::uint64_t limit, PastLim
   return result;
 }
 
-std::FILE *create_own_file(const std::string &path, std::string &reason) {
+std::FILE *create_new_file(const std::string &path, std::string &reason) {
   std::wstring name;
   if (!to_wide(path, name)) {
     reason = kNameNotText;
     return nullptr;
   }
-  if (!remove_leftover(name, reason)) return nullptr;
   // CREATE_NEW fails on anything that stands at the name, a link included.
   const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -240,4 +239,14 @@ std::FILE *create_own_file(const std::string &path, std::string &reason) {
     DeleteFileW(name.c_str());
   }
   return file;
+}
+
+std::FILE *create_own_file(const std::string &path, std::string &reason) {
+  std::wstring name;
+  if (!to_wide(path, name)) {
+    reason = kNameNotText;
+    return nullptr;
+  }
+  if (!remove_leftover(name, reason)) return nullptr;
+  return create_new_file(path, reason);
 }

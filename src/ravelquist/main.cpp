@@ -5,6 +5,7 @@
 
 #include "host/host.h"
 #include "ravelquist/command_line.h"
+#include "ravelquist/commands/photos_command.h"
 #include "ravelquist/exit_pause.h"
 #include "ravelquist/menu.h"
 #include "ravelquist/settings.h"
@@ -13,6 +14,10 @@
 
 int main(int argc, char **argv) {
   host_start();
+  // Turns a save into pictures and needs no reader: no port, no pause.
+  if (argc > 1 && std::string(argv[1]) == "photos") {
+    return run_photos_command(std::vector<std::string>(argv + 2, argv + argc));
+  }
   const ParsedCommandLine command =
       parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   Checks checks;

@@ -13,6 +13,7 @@
 #include "ravelquist/link/reader_line.h"
 #include "ravelquist/link/save_read_back.h"
 #include "ravelquist/link/upload.h"
+#include "ravelquist/photos/camera_note.h"
 #include "ravelquist/settings.h"
 #include "rs232/rs232.h"
 
@@ -109,10 +110,16 @@ int run_menu(const Checks &checks) {
         end = dump(line, "ROM", game_title, ".gb", protocol::READ_ROM, ImageKind::rom, header,
                    checks);
         break;
-      case '2':
+      case '2': {
         end = dump(line, "RAM", game_title, ".sav", protocol::READ_RAM, ImageKind::save_ram,
                    header, checks);
+        if (end == JobEnd::done) {
+          const auto photos =
+              camera_save_note(game_title, header, image_file_name(game_title, ".sav"));
+          if (photos) std::printf("\n%s", photos->c_str());
+        }
         break;
+      }
       case '3':
         end = confirm_and_upload(line, game_title, header, checks);
         break;

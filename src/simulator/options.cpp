@@ -59,7 +59,7 @@ int code(const char *option, const std::string &text, unsigned long long largest
 const std::vector<Rule> &rules() {
   static const std::vector<Rule> table = {
       {"--help", Mode::help, nullptr, "print this help", [](Draft &, const std::string &) {}},
-      {"--rom", Mode::serve, "ROM.gb", "the cartridge's ROM image (required)",
+      {"--rom", Mode::serve, "ROM.gb", "the cartridge's ROM image (required unless --camera)",
        [](Draft &d, const std::string &v) {
          d.serve.rom = v;
          d.have_rom = true;
@@ -72,6 +72,10 @@ const std::vector<Rule> &rules() {
        [](Draft &d, const std::string &v) { d.serve.log = v; }},
       {"--title", Mode::serve, "TEXT", "the title in the header reply instead of the ROM's",
        [](Draft &d, const std::string &v) { d.serve.title = v; }},
+      {"--camera", Mode::serve, nullptr,
+       "serve a Game Boy Camera instead of --rom's cartridge, its save full of generated "
+       "photos unless the --sav file exists",
+       [](Draft &d, const std::string &) { d.serve.camera = true; }},
       {"--paced", Mode::serve, nullptr, "send dumps at the line rate, not as fast as the pty takes",
        [](Draft &d, const std::string &) { d.serve.behaviour.paced = true; }},
       {"--silent", Mode::serve, nullptr, "log commands but never answer",
@@ -173,7 +177,7 @@ const Rule &rule_for(const std::string &name) {
 
 ServeOptions finish_serve(Draft &draft) {
   Behaviour &behaviour = draft.serve.behaviour;
-  if (!draft.have_rom) throw UsageError("--rom is required");
+  if (!draft.have_rom && !draft.serve.camera) throw UsageError("--rom is required");
   if (behaviour.stall_after.has_value() != draft.stall.has_value()) {
     throw UsageError("--stall-after and --stall-ms go together");
   }

@@ -16,6 +16,7 @@ struct ServeOptions {
   std::optional<std::string> link;
   std::optional<std::string> log;
   std::optional<std::string> title;
+  bool camera = false;  // a Game Boy Camera in place of the ROM file
   Behaviour behaviour;
 };
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "simulator/camera_save.h"
 #include "simulator/event_log.h"
 #include "simulator/file_io.h"
 #include "simulator/pty.h"
@@ -78,7 +79,8 @@ void write_output(int master, Reader &reader) {
 }  // namespace
 
 void serve(const ServeOptions &options) {
-  Cartridge cartridge = load_cartridge(options.rom, options.sav, options.title);
+  Cartridge cartridge = options.camera ? camera_cartridge(options.sav, options.title)
+                                       : load_cartridge(options.rom, options.sav, options.title);
   EventLog log(options.log);
   StopSignal stop;
   Pty pty;

@@ -1,0 +1,43 @@
+# libpng with zlib (the photos' PNG files), from Debian's archive on both
+# builds: ravelquist::png.
+
+if(WIN32)
+  # Debian has no mingw build of libpng: the Windows build compiles its C
+  # sources from Debian's source package, which scripts/install-deps fetches,
+  # against zlib from libz-mingw-w64-dev.
+  enable_language(C)
+  set(RAVELQUIST_LIBPNG_SOURCE "" CACHE PATH "libpng's unpacked source (holds png.c)")
+  # install-deps puts it under XDG_CACHE_HOME when that is set.
+  set(xdg_libpng "$ENV{XDG_CACHE_HOME}/ravelquist/libpng")
+  if(NOT EXISTS "${RAVELQUIST_LIBPNG_SOURCE}/png.c" AND DEFINED ENV{XDG_CACHE_HOME}
+     AND EXISTS "${xdg_libpng}/png.c")
+    set(RAVELQUIST_LIBPNG_SOURCE "${xdg_libpng}" CACHE PATH "" FORCE)
+  endif()
+  if(NOT EXISTS "${RAVELQUIST_LIBPNG_SOURCE}/png.c")
+    message(FATAL_ERROR "libpng's source is not at '${RAVELQUIST_LIBPNG_SOURCE}': "
+                        "run scripts/install-deps --tests, or set RAVELQUIST_LIBPNG_SOURCE")
+  endif()
+  find_library(RAVELQUIST_ZLIB NAMES libz.a REQUIRED)  # the static one, not the DLL's
+  find_path(RAVELQUIST_ZLIB_INCLUDE_DIR zlib.h REQUIRED)
+
+  # The build-time configuration that libpng ships ready made: every
+  # standard feature, no hardware-specific code.
+  set(libpng_config ${PROJECT_BINARY_DIR}/generated/libpng)
+  configure_file("${RAVELQUIST_LIBPNG_SOURCE}/scripts/pnglibconf.h.prebuilt"
+                 "${libpng_config}/pnglibconf.h" COPYONLY)
+  set(libpng_sources png.c pngerror.c pngget.c pngmem.c pngpread.c pngread.c pngrio.c
+                     pngrtran.c pngrutil.c pngset.c pngtrans.c pngwio.c pngwrite.c pngwtran.c
+                     pngwutil.c)
+  list(TRANSFORM libpng_sources PREPEND "${RAVELQUIST_LIBPNG_SOURCE}/")
+  add_library(libpng STATIC ${libpng_sources})
+  target_include_directories(libpng SYSTEM PUBLIC "${RAVELQUIST_LIBPNG_SOURCE}" "${libpng_config}"
+                                                  "${RAVELQUIST_ZLIB_INCLUDE_DIR}")
+  target_compile_options(libpng PRIVATE -w)  # its warnings are libpng's to mend
+  target_link_libraries(libpng PUBLIC "${RAVELQUIST_ZLIB}")
+  add_library(ravelquist::png ALIAS libpng)
+else()
+  find_package(PNG REQUIRED)
+  add_library(ravelquist_png INTERFACE)
+  target_link_libraries(ravelquist_png INTERFACE PNG::PNG)
+  add_library(ravelquist::png ALIAS ravelquist_png)
+endif()
