@@ -102,7 +102,7 @@ TEST(WindowsPackage, ExeStartsUnderWineAndReportsThePortItCannotOpen) {
   fs::create_directory(not_a_port);
   WinePrefix prefix(folder / "wine");
   ASSERT_TRUE(prefix.build());
-  prefix.set_port(3, not_a_port.string());  // what the example config.ini names
+  prefix.set_port(1, not_a_port.string());  // what the example config.ini names
 
   ChildSetup setup;
   setup.directory = folder.string();
@@ -110,7 +110,7 @@ TEST(WindowsPackage, ExeStartsUnderWineAndReportsThePortItCannotOpen) {
   Captured run = capture({E2E_WINE, (folder / "ravelquist.exe").string()}, setup);
   EXPECT_THAT(run.output, HasSubstr("Ravelquist v" PACKAGE_VERSION " by Thornbeckwork\r\n"));
   // The example config.ini is read without a word about it.
-  EXPECT_THAT(run.output, HasSubstr("#\r\n\r\nOpening COM PORT 3..."));
+  EXPECT_THAT(run.output, HasSubstr("#\r\n\r\nOpening COM PORT 1..."));
   EXPECT_EQ(run.status, 1) << run.output;  // a failed open, not a crash
 }
 
