@@ -8,7 +8,7 @@ if(WIN32)
   enable_language(C)
   set(RAVELQUIST_LIBPNG_SOURCE "" CACHE PATH "libpng's unpacked source (holds png.c)")
   # install-deps puts it under XDG_CACHE_HOME when that is set.
-  set(xdg_libpng "$ENV{XDG_CACHE_HOME}/ravelquist/libpng")
+  set(xdg_libpng "$ENV{XDG_CACHE_HOME}/ravelquist/libpng1.6")
   if(NOT EXISTS "${RAVELQUIST_LIBPNG_SOURCE}/png.c" AND DEFINED ENV{XDG_CACHE_HOME}
      AND EXISTS "${xdg_libpng}/png.c")
     set(RAVELQUIST_LIBPNG_SOURCE "${xdg_libpng}" CACHE PATH "" FORCE)

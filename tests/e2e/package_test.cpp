@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,7 +78,8 @@ fs::path unzipped_windows_package(const fs::path &folder) {
 
 TEST(WindowsPackage, HoldsTheExeAQuickStartAndAnExampleConfig) {
   EXPECT_THAT(archive_files(PACKAGE_ZIP),
-              UnorderedElementsAre("ravelquist.exe", "README.txt", "config.ini"));
+              UnorderedElementsAre("ravelquist.exe", "README.txt", "config.ini", "LICENSE.txt",
+                                   "THIRD-PARTY-NOTICES.txt"));
   const fs::path folder = unzipped_windows_package(fresh_scratch_folder("package"));
 
   const std::string readme = read_file(folder / "README.txt");
@@ -103,7 +106,7 @@ TEST(WindowsPackage, ExeStartsUnderWineAndReportsThePortItCannotOpen) {
   fs::create_directory(not_a_port);
   WinePrefix prefix(folder / "wine");
   ASSERT_TRUE(prefix.build());
-  prefix.set_port(3, not_a_port.string());  // what the example config.ini names
+  prefix.set_port(1, not_a_port.string());  // what the example config.ini names
 
   ChildSetup setup;
   setup.directory = folder.string();
@@ -111,7 +114,7 @@ TEST(WindowsPackage, ExeStartsUnderWineAndReportsThePortItCannotOpen) {
   Captured run = capture({E2E_WINE, (folder / "ravelquist.exe").string()}, setup);
   EXPECT_THAT(run.output, HasSubstr("Ravelquist v" PACKAGE_VERSION " by Thornbeckwork\r\n"));
   // The example config.ini is read without a word about it.
-  EXPECT_THAT(run.output, HasSubstr("#\r\n\r\nOpening COM PORT 3..."));
+  EXPECT_THAT(run.output, HasSubstr("#\r\n\r\nOpening COM PORT 1..."));
   EXPECT_EQ(run.status, 1) << run.output;  // a failed open, not a crash
 }
 
@@ -119,6 +122,11 @@ TEST(LinuxPackages, TarballHoldsTheProgramTheReadmeAndTheUdevRule) {
   const std::string top = "ravelquist-" PACKAGE_VERSION "-Linux/";
   EXPECT_THAT(archive_files(PACKAGE_TARBALL),
               UnorderedElementsAre(top + "bin/ravelquist", top + "share/doc/ravelquist/README.md",
+                                   top + "share/doc/ravelquist/copyright",
+                                   top + "share/doc/ravelquist/changelog.Debian.gz",
+                                   top + "share/man/man1/ravelquist.1.gz",
+                                   top + "share/bash-completion/completions/ravelquist",
+                                   top + "share/lintian/overrides/ravelquist",
                                    top + "lib/udev/rules.d/70-ravelquist.rules"));
 }
 
@@ -131,16 +139,86 @@ TEST(LinuxPackages, DebInstallsTheProgramTheReadmeAndTheUdevRule) {
     EXPECT_THAT(line, HasSubstr(" root/root ")) << line;
     files.push_back(line.substr(0, 10) + " " + line.substr(line.rfind(' ') + 1));
   }
-  EXPECT_THAT(files, UnorderedElementsAre("-rwxr-xr-x ./usr/bin/ravelquist",
-                                          "-rw-r--r-- ./usr/share/doc/ravelquist/README.md",
-                                          "-rw-r--r-- ./usr/lib/udev/rules.d/70-ravelquist.rules"));
+  EXPECT_THAT(files,
+              UnorderedElementsAre("-rwxr-xr-x ./usr/bin/ravelquist",
+                                   "-rw-r--r-- ./usr/share/doc/ravelquist/README.md",
+                                   "-rw-r--r-- ./usr/share/doc/ravelquist/copyright",
+                                   "-rw-r--r-- ./usr/share/doc/ravelquist/changelog.Debian.gz",
+                                   "-rw-r--r-- ./usr/share/man/man1/ravelquist.1.gz",
+                                   "-rw-r--r-- ./usr/share/bash-completion/completions/ravelquist",
+                                   "-rw-r--r-- ./usr/share/lintian/overrides/ravelquist",
+                                   "-rw-r--r-- ./usr/lib/udev/rules.d/70-ravelquist.rules"));
 
   EXPECT_EQ(deb_field("Package"), "ravelquist");
   EXPECT_EQ(deb_field("Version"), PACKAGE_VERSION "-1");
   EXPECT_THAT(deb_field("Maintainer"), testing::MatchesRegex(".+ <.+@.+>"));
   EXPECT_THAT(deb_field("Depends"), HasSubstr("libc6"));
   EXPECT_THAT(deb_field("Description"), HasSubstr("Game Boy"));
-  EXPECT_FALSE(deb_field("Section").empty());
+  EXPECT_EQ(deb_field("Section"), "electronics");
+  EXPECT_EQ(deb_field("Priority"), "optional");
+  EXPECT_EQ(deb_field("Homepage"), "");  // none rather than an invented one
+}
+
+TEST(WindowsPackage, CarriesTheLicenceAndEachLinkedLibrarysNoticeWithItsVersion) {
+  const fs::path folder = unzipped_windows_package(fresh_scratch_folder("package"));
+  EXPECT_EQ(read_file(folder / "LICENSE.txt"),
+            std::regex_replace(read_file(PACKAGE_SOURCE_DIR "/LICENSE"), std::regex("\n"),
+                               "\r\n"));
+
+  const std::string notices = read_file(folder / "THIRD-PARTY-NOTICES.txt");
+  // Each library's notice file names the Debian package whose version it gives.
+  int libraries = 0;
+  for (const fs::directory_entry &entry :
+       fs::directory_iterator(PACKAGE_SOURCE_DIR "/packaging/notices")) {
+    if (entry.path().extension() != ".txt") continue;
+    std::ifstream notice(entry.path());
+    std::string header;
+    std::getline(notice, header);
+    ASSERT_EQ(header.rfind("Package: ", 0), 0u) << entry.path();
+    const std::string package = header.substr(9);
+    Captured version = capture({E2E_DPKG_QUERY, "-W", "-f=${Version}", package});
+    ASSERT_EQ(version.status, 0) << package;
+    EXPECT_NE(notices.find(" " + package + " " + version.output + ")"), std::string::npos)
+        << "no version of " << package << " in the notices";
+    ++libraries;
+  }
+  EXPECT_GT(libraries, 0);
+  for (const char *text : {"libgcrypt ", "libgpg-error ", "pugixml ", "winpthreads",
+                           "libstdc++ and libgcc ", "Copyright (c) 2006-2022 Arseny Kapoulkine",
+                           "GNU LESSER GENERAL PUBLIC LICENSE\r\n", "Version 2.1, February 1999",
+                           "GCC RUNTIME LIBRARY EXCEPTION", "To relink\r\nthe exe"}) {
+    EXPECT_NE(notices.find(text), std::string::npos) << "no \"" << text << "\" in the notices";
+  }
+  for (size_t at = notices.find('\n'); at != std::string::npos; at = notices.find('\n', at + 1)) {
+    ASSERT_TRUE(at > 0 && notices[at - 1] == '\r') << "a bare LF at byte " << at;
+  }
+}
+
+TEST(LinuxPackages, DebCarriesAMachineReadableCopyrightAndTheManualPage) {
+  const fs::path folder = fresh_scratch_folder("package");
+  Captured unpack = capture({E2E_DPKG_DEB, "--extract", PACKAGE_DEB, folder.string()});
+  ASSERT_EQ(unpack.status, 0) << unpack.output;
+  const std::string copyright = read_file(folder / "usr/share/doc/ravelquist/copyright");
+  EXPECT_EQ(copyright.rfind(
+                "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+            0u);
+  EXPECT_THAT(copyright, HasSubstr("\nFiles: *\nCopyright: 2026 the Ravelquist developers\n"
+                                   "License: Expat\n"));
+  EXPECT_THAT(copyright, HasSubstr("\nLicense: Expat\n Permission is hereby granted"));
+  // gzip -9n: no name and no time in the header.
+  const std::string manual = read_file(folder / "usr/share/man/man1/ravelquist.1.gz");
+  ASSERT_GE(manual.size(), 10u);
+  EXPECT_EQ(manual.substr(0, 3), std::string("\x1f\x8b\x08", 3));
+  EXPECT_EQ(manual[3] & 0x08, 0) << "a file name in the gzip header";
+  EXPECT_EQ(manual.substr(4, 4), std::string(4, '\0')) << "a time in the gzip header";
+}
+
+TEST(LinuxPackages, LintianFindsNothingToWarnAbout) {
+  Captured run = capture({E2E_LINTIAN, "--fail-on", "error,warning", PACKAGE_DEB});
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const std::string &line : lines_of(run.output)) {
+    EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
+  }
 }
 
 TEST(LinuxPackages, UdevRuleOpensTheReaderChipsToTheUserAndKeepsModemManagerAway) {

@@ -1,0 +1,214 @@
+// What a release ships besides the program: the deb-src list that
+// scripts/install-deps fetches source packages through, made from apt sources
+// in each of their forms, and the bash completion.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "scratch.h"
+
+namespace fs = std::filesystem;
+using testing::ElementsAreArray;
+using testing::UnorderedElementsAreArray;
+using testing::HasSubstr;
+
+namespace {
+
+struct Captured {
+  std::optional<int> status;
+  std::string output;
+};
+
+Captured capture(const std::vector<std::string> &command, const ChildSetup &setup = {}) {
+  Captured run;
+  Child child(command, setup);
+  child.close_input();
+  while (child.read_output(run.output, kPatience)) {
+  }
+  run.status = child.wait_exit(kPatience);
+  return run;
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// A system's apt sources: file name under etc/apt and what it holds.
+struct AptFile {
+  std::string path;
+  std::string text;
+};
+
+struct SourcesLayout {
+  const char *name;
+  std::vector<AptFile> files;
+  std::vector<std::string> source_indexes;  // what apt would fetch
+  std::vector<std::string> also_listed;     // lines the list must carry
+};
+
+const char kDebian[] = "http://deb.debian.org/debian/dists/";
+const char kUbuntu[] = "http://archive.ubuntu.com/ubuntu/dists/";
+
+const SourcesLayout kLayouts[] = {
+    {"DebootstrapOneLine",
+     {{"sources.list", "deb http://deb.debian.org/debian bookworm main\n"}},
+     {std::string(kDebian) + "bookworm/main/source/Sources.xz"},
+     {}},
+    {"Deb822DebianSources",
+     {{"sources.list.d/debian.sources",
+       "Types: deb\n"
+       "# http://snapshot.debian.org/archive/debian/20250520T000000Z\n"
+       "URIs: http://deb.debian.org/debian\n"
+       "Suites: bookworm bookworm-updates\n"
+       "Components: main\n"
+       "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n"
+       "\n"
+       "Types: deb\n"
+       "URIs: http://deb.debian.org/debian-security\n"
+       "Suites: bookworm-security\n"
+       "Components: main contrib\n"
+       "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n"}},
+     {std::string(kDebian) + "bookworm/main/source/Sources.xz",
+      std::string(kDebian) + "bookworm-updates/main/source/Sources.xz",
+      "http://deb.debian.org/debian-security/dists/bookworm-security/main/source/Sources.xz",
+      "http://deb.debian.org/debian-security/dists/bookworm-security/contrib/source/Sources.xz"},
+     {"Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"}},
+    {"UbuntuSourcesList",
+     {{"sources.list",
+       "# See http://help.ubuntu.com/community/UpgradeNotes\n"
+       "deb http://archive.ubuntu.com/ubuntu/ jammy main restricted\n"
+       "# deb-src http://archive.ubuntu.com/ubuntu/ jammy main restricted\n"
+       "deb http://archive.ubuntu.com/ubuntu/ jammy-updates main restricted universe\n"
+       "deb [arch=amd64 signed-by=/usr/share/keyrings/ubuntu-archive-keyring.gpg] "
+       "http://security.ubuntu.com/ubuntu jammy-security main  # security fixes\n"
+       "deb cdrom:[Ubuntu 22.04 LTS _Jammy Jellyfish_]/ jammy main restricted\n"}},
+     {std::string(kUbuntu) + "jammy/main/source/Sources.xz",
+      std::string(kUbuntu) + "jammy/restricted/source/Sources.xz",
+      std::string(kUbuntu) + "jammy-updates/main/source/Sources.xz",
+      std::string(kUbuntu) + "jammy-updates/restricted/source/Sources.xz",
+      std::string(kUbuntu) + "jammy-updates/universe/source/Sources.xz",
+      "http://security.ubuntu.com/ubuntu/dists/jammy-security/main/source/Sources.xz"},
+     {"Signed-By: /usr/share/keyrings/ubuntu-archive-keyring.gpg"}},
+    // One archive named in all three places, a disabled entry, and a file
+    // apt does not read: the archive is listed once, the others not at all.
+    {"EveryPlaceAtOnce",
+     {{"sources.list", "deb http://deb.debian.org/debian bookworm main\n"},
+      {"sources.list.d/mirror.list", "deb http://deb.debian.org/debian bookworm main\n"},
+      {"sources.list.d/debian.sources",
+       "Types: deb deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\n"
+       "Components: main\n\n"
+       "Enabled: no\nTypes: deb\nURIs: http://example.org/debian\nSuites: bookworm\n"
+       "Components: main\n"},
+      {"sources.list.d/old.list.disabled", "deb http://example.com/debian bookworm main\n"}},
+     {std::string(kDebian) + "bookworm/main/source/Sources.xz"},
+     {}},
+    {"NoSourcesAtAll", {}, {}, {}},
+};
+
+class DebSrcList : public testing::TestWithParam<SourcesLayout> {};
+
+TEST_P(DebSrcList, NamesTheSourceIndexesOfEveryArchiveOnce) {
+  const fs::path root = fresh_scratch_folder("release");
+  fs::create_directories(root / "etc/apt/sources.list.d");
+  for (const AptFile &file : GetParam().files) write_file(root / "etc/apt" / file.path, file.text);
+
+  Captured list = capture({RELEASE_BASH, RELEASE_SOURCE_DIR "/scripts/deb-src-list", root.string()});
+  ASSERT_EQ(list.status, 0) << list.output;
+  for (const std::string &line : GetParam().also_listed) EXPECT_THAT(list.output, HasSubstr(line));
+  if (GetParam().source_indexes.empty()) {
+    EXPECT_EQ(list.output, "");
+    return;
+  }
+
+  // apt itself reads the list and says what it would fetch.
+  const fs::path apt = root / "own-apt";
+  fs::create_directories(apt / "lists/partial");
+  fs::create_directories(apt / "cache/archives/partial");
+  write_file(apt / "deb-src.sources", list.output);
+  const std::string user = getpwuid(getuid())->pw_name;
+  Captured plan = capture({RELEASE_APT_GET, "-o", "Dir::Etc::SourceList=/dev/null", "-o",
+                           "Dir::Etc::SourceParts=" + apt.string(), "-o",
+                           "Dir::State::Lists=" + (apt / "lists").string(), "-o",
+                           "Dir::Cache=" + (apt / "cache").string(), "-o",
+                           "APT::Sandbox::User=" + user, "update", "--print-uris"});
+  ASSERT_EQ(plan.status, 0) << list.output << plan.output;
+  std::vector<std::string> indexes;
+  for (const std::string &line : lines_of(plan.output)) {
+    if (line.find("/source/Sources") != std::string::npos) {
+      indexes.push_back(line.substr(1, line.find('\'', 1) - 1));
+    }
+  }
+  EXPECT_THAT(indexes, UnorderedElementsAreArray(GetParam().source_indexes)) << list.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DebSrcList, testing::ValuesIn(kLayouts),
+                         [](const testing::TestParamInfo<SourcesLayout> &info) {
+                           return std::string(info.param.name);
+                         });
+
+// What the completion offers for a command line, the cursor at its end.
+std::vector<std::string> completions(const std::string &line, const fs::path &folder) {
+  const std::string script =
+      "source \"$1\"; read -ra COMP_WORDS <<<\"$2\"; [[ $2 == *' ' ]] && COMP_WORDS+=('');"
+      "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _ravelquist; printf '%s\\n' \"${COMPREPLY[@]}\"";
+  ChildSetup here;
+  here.directory = folder.string();
+  Captured run = capture({RELEASE_BASH, "-c", script, "completion",
+                          RELEASE_SOURCE_DIR "/packaging/linux/ravelquist.bash-completion", line},
+                         here);
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> words = lines_of(run.output);
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+struct CompletionCase {
+  const char *line;
+  std::vector<std::string> offered;
+};
+
+// COM1 to COM16 as the completion sorts them.
+std::vector<std::string> every_com_port() {
+  std::vector<std::string> ports;
+  for (int n = 1; n <= 16; ++n) ports.push_back("COM" + std::to_string(n));
+  std::sort(ports.begin(), ports.end());
+  return ports;
+}
+
+class Completion : public testing::TestWithParam<CompletionCase> {};
+
+TEST_P(Completion, OffersWhatTheCommandLineTakesThere) {
+  const fs::path folder = fresh_scratch_folder("release");
+  write_file(folder / "nointro.dat", "");
+  write_file(folder / "notes.txt", "");
+  EXPECT_THAT(completions(std::string("ravelquist ") + GetParam().line, folder),
+              ElementsAreArray(GetParam().offered));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, Completion,
+    testing::Values(
+        CompletionCase{"--", {"--dat", "--help", "--list", "--no-pause", "--port", "--verify",
+                              "--version"}},
+        CompletionCase{"--ver", {"--verify", "--version"}},
+        CompletionCase{"--port COM1", {"COM1", "COM10", "COM11", "COM12", "COM13", "COM14", "COM15", "COM16"}},
+        CompletionCase{"-p COM", every_com_port()},
+        CompletionCase{"--port=COM2", {"--port=COM2"}},  // as one word
+        CompletionCase{"--port = COM2", {"COM2"}},       // "=" breaking words
+        CompletionCase{"--dat no", {"nointro.dat", "notes.txt"}},
+        CompletionCase{"--verify ", {}}));
+
+}  // namespace
