@@ -93,7 +93,10 @@ SessionPlan draw_session(std::uint64_t seed, const std::set<Fault> &allowed, boo
     if (posix || (fault != Fault::sigterm && fault != Fault::sighup)) possible.push_back(fault);
   }
   for (Fault fault : possible) {
-    if (draw.chance(0.3)) plan.faults.insert(fault);
+    // A flood or a slow line takes a whole session's time and leaves the
+    // rest untried, so those come less often.
+    const double odds = fault == Fault::flood ? 0.08 : fault == Fault::paced ? 0.12 : 0.25;
+    if (draw.chance(odds)) plan.faults.insert(fault);
   }
   if (plan.faults.empty() && !possible.empty()) plan.faults.insert(draw.one_of(possible));
   auto has = [&plan](Fault fault) { return plan.faults.count(fault) > 0; };
