@@ -1,5 +1,6 @@
 #include "plan.h"
 
+#include <algorithm>
 #include <csignal>
 #include <random>
 
@@ -135,10 +136,13 @@ SessionPlan draw_session(std::uint64_t seed, const std::set<Fault> &allowed, boo
                   number(draw.between(200, 3000))});
   }
   if (has(Fault::gap)) {
-    const std::uint64_t piece =
-        draw.chance(0.5) ? draw.one_of(std::vector<std::uint64_t>{256, 1024, 4096, 8192})
-                         : draw.between(100, 9000);
-    add(options, {"--gap-every", number(piece), "--gap-ms", number(draw.between(50, 700))});
+    std::uint64_t piece = draw.chance(0.5)
+                              ? draw.one_of(std::vector<std::uint64_t>{256, 1024, 4096, 8192})
+                              : draw.between(100, 9000);
+    const std::uint64_t quiet = draw.between(50, 700);
+    // A ROM's pauses take a few seconds in all, as a session should.
+    piece = std::max<std::uint64_t>(piece, plan.rom_size * quiet / 6000);
+    add(options, {"--gap-every", number(piece), "--gap-ms", number(quiet)});
   }
   if (has(Fault::hangup)) {
     switch (draw.between(0, 2)) {
@@ -195,7 +199,10 @@ SessionPlan draw_session(std::uint64_t seed, const std::set<Fault> &allowed, boo
     add(options, {"--usb", draw.one_of(std::vector<std::string>{"ftdi", "ch340", "cdc"})});
   }
   if (has(Fault::late)) {
-    if (draw.chance(0.7)) add(options, {"--request-delay", number(draw.between(20, 700))});
+    if (draw.chance(0.7)) {
+      plan.request_delay = std::chrono::milliseconds(draw.between(20, 700));
+      add(options, {"--request-delay", number(plan.request_delay.count())});
+    }
     if (draw.chance(0.5)) add(options, {"--header-delay", number(draw.between(100, 1500))});
   }
   if (has(Fault::split)) {

@@ -64,6 +64,7 @@ struct SessionPlan {
   std::size_t rom_size;
   std::size_t ram_size;
   std::size_t earlier_save_size;
+  std::chrono::milliseconds request_delay{0};  // before each upload request
   std::vector<Job> jobs;
   std::optional<PlannedSignal> signal;
   std::optional<Planted> planted;

@@ -24,8 +24,10 @@ const std::string kEarlierSave = "RAVELQUIST DEMO.sav";
 const std::vector<std::string> kJobStarts = {"\nDumping ROM to ", "\nDumping RAM to ",
                                              "\nWriting to RAM from "};
 // Longer than any wait the program has (10 s of a babbling reader, a stall,
-// an upload) on a loaded machine; past it the program is taken to hang.
+// a dump) on a loaded machine; past it, and past the time an upload takes,
+// the program is taken to hang.
 constexpr milliseconds kStepPatience(45000);
+constexpr milliseconds kBlockTime(100);  // an upload block's own pauses, with room
 
 std::string random_bytes(std::mt19937_64 &rng, std::size_t size) {
   std::string bytes(size, '\0');
@@ -134,7 +136,11 @@ std::string status_text(std::optional<int> status) {
 class Run {
  public:
   Run(const SessionPlan &plan, Lane lane, const fs::path &folder)
-      : plan_(plan), lane_(lane), folder_(folder), rng_(plan.seed ^ 0x66696C6573ULL) {}
+      : plan_(plan),
+        lane_(lane),
+        folder_(folder),
+        rng_(plan.seed ^ 0x66696C6573ULL),
+        patience_(kStepPatience + (kBlockTime + plan.request_delay) * (plan.ram_size / 64)) {}
 
   SessionResult go();
 
@@ -155,6 +161,7 @@ class Run {
   Lane lane_;
   fs::path folder_;
   std::mt19937_64 rng_;
+  milliseconds patience_;  // for each step
   fs::path work_, reader_files_, outside_;
   std::string rom_, cartridge_save_, earlier_rom_, earlier_save_, planted_bytes_;
   std::map<std::string, std::string> outside_before_, top_before_;
@@ -222,7 +229,7 @@ void Run::fire() {
 // Waits for the first of `texts`, sending the signal when its time comes;
 // nothing once the program's output has ended or the wait is too long.
 std::optional<size_t> Run::wait_for(const std::vector<std::string> &texts) {
-  const Clock::time_point give_up = Clock::now() + kStepPatience;
+  const Clock::time_point give_up = Clock::now() + patience_;
   for (;;) {
     Clock::time_point until = give_up;
     if (signal_at_ && !signalled_) until = std::min(until, *signal_at_);
@@ -290,7 +297,7 @@ SessionResult Run::go() {
   drive();
   program_->close_input();
   std::optional<int> status;
-  const Clock::time_point give_up = Clock::now() + kStepPatience;
+  const Clock::time_point give_up = Clock::now() + patience_;
   while (!status && Clock::now() < give_up) {
     Clock::time_point until = give_up;
     if (signal_at_ && !signalled_) until = std::min(until, *signal_at_);
@@ -301,7 +308,7 @@ SessionResult Run::go() {
   result_.transcript = program_->transcript();
   result_.ending = status_text(status);
   if (!status) violation("hang", "the program did not end within " +
-                                     std::to_string(kStepPatience.count() / 1000) +
+                                     std::to_string(patience_.count() / 1000) +
                                      " s of its last step, so it was killed");
   program_.reset();  // kills it if it still runs
   testing::AssertionResult stopped = reader_->stop();
