@@ -4,6 +4,7 @@
 //
 //   campaign --lane native|wine --seed S [--from K] [--count N] [--faults a,b,...]
 //   campaign --lane native|wine --session SEED [--faults a,b,...]   (one session again)
+//   ... --plans: only print what each session would do
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@ struct Settings {
   std::optional<std::uint64_t> session;
   std::set<Fault> faults = *parse_faults("all");
   bool keep = false;
+  bool plans_only = false;
 };
 
 [[noreturn]] void usage(const std::string &problem) {
@@ -30,7 +32,7 @@ struct Settings {
   for (const auto &[kind, name] : fault_names()) kinds += " " + name;
   std::fprintf(stderr,
                "campaign: %s\nusage: campaign --lane native|wine (--seed S [--from K] [--count N]"
-               " | --session SEED) [--faults KIND,...] [--keep]\nkinds:%s\n",
+               " | --session SEED) [--faults KIND,...] [--keep] [--plans]\nkinds:%s\n",
                problem.c_str(), kinds.c_str());
   std::exit(2);
 }
@@ -49,8 +51,8 @@ Settings parse(int argc, char **argv) {
   Settings settings;
   for (int at = 1; at < argc; ++at) {
     const std::string option = argv[at];
-    if (option == "--keep") {
-      settings.keep = true;
+    if (option == "--keep" || option == "--plans") {
+      (option == "--keep" ? settings.keep : settings.plans_only) = true;
       continue;
     }
     if (at + 1 == argc) usage(option + " needs a value");
@@ -90,6 +92,11 @@ std::string seed_text(std::uint64_t seed) {
 // One session; true when every rule held.
 bool run_one(const Settings &settings, std::uint64_t seed, const std::string &label) {
   const SessionPlan plan = draw_session(seed, settings.faults, settings.lane == Lane::native);
+  if (settings.plans_only) {
+    std::printf("plan %s seed %s: %s\n", label.c_str(), seed_text(seed).c_str(),
+                describe(plan).c_str());
+    return true;
+  }
   const std::filesystem::path folder = std::filesystem::path(CAMPAIGN_SCRATCH_ROOT) /
                                        lane_name(settings.lane) / seed_text(seed);
   const auto began = std::chrono::steady_clock::now();
