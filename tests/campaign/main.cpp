@@ -83,6 +83,22 @@ std::string faults_option(const std::set<Fault> &faults) {
   return faults == *parse_faults("all") ? "all" : faults_text(faults);
 }
 
+// What the program printed, with the control characters it should not have
+// printed shown as \xNN, so that they cannot act on this terminal either.
+std::string escaped(const std::string &text) {
+  std::string shown;
+  for (unsigned char c : text) {
+    if ((c < 0x20 && c != '\n') || c == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", c);
+      shown += code;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
 std::string seed_text(std::uint64_t seed) {
   char text[32];
   std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(seed));
@@ -122,8 +138,8 @@ bool run_one(const Settings &settings, std::uint64_t seed, const std::string &la
   for (const std::string &violation : result.violations) {
     std::printf("  - %s\n", violation.c_str());
   }
-  std::string tail = result.transcript.substr(
-      result.transcript.size() > 1500 ? result.transcript.size() - 1500 : 0);
+  const std::string tail = escaped(result.transcript.substr(
+      result.transcript.size() > 1500 ? result.transcript.size() - 1500 : 0));
   std::printf("  the program printed, at its end:\n%s\n", tail.c_str());
   std::printf("  kept in %s\n  replay: scripts/fault-campaign --lane %s --session %s --faults %s\n",
               folder.string().c_str(), lane_name(settings.lane), seed_text(seed).c_str(),
