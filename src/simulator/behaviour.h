@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "simulator/bytes.h"
 #include "simulator/usb_delivery.h"
 
 namespace sim {
@@ -15,8 +16,15 @@ struct Behaviour {
   bool silent = false;
   std::chrono::milliseconds header_delay{0};
   bool header_split = false;
+  bool pad_title = false;  // the title NUL-padded to the header's 16 bytes
+  std::optional<Bytes> header_reply;  // sent for HEADER in place of the header
+  std::optional<int> announced_type;  // codes in the reply instead of the ROM's
+  std::optional<int> announced_rom_code;
+  std::optional<int> announced_ram_code;
   std::optional<std::size_t> stall_after;  // stream bytes before the stall
   std::chrono::milliseconds stall{0};
+  std::optional<std::size_t> gap_every;  // a dump goes out in pieces of this many bytes
+  std::chrono::milliseconds gap{0};      // the quiet between those pieces
   std::optional<std::size_t> truncate;
   std::optional<std::size_t> corrupt;  // ROM offset sent inverted
   std::optional<std::size_t> corrupt_stored;  // offset of an uploaded save kept inverted

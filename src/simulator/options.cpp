@@ -23,6 +23,7 @@ struct Draft {
   std::optional<Mode> mode;
   bool have_rom = false;
   std::optional<std::chrono::milliseconds> stall;
+  std::optional<std::chrono::milliseconds> gap;
   std::optional<UsbDelivery> usb_preset;
   std::optional<std::size_t> usb_packets;
   std::optional<std::chrono::milliseconds> usb_latency;
@@ -38,6 +39,27 @@ unsigned long long number(const std::string &option, const std::string &text,
                      ", not \"" + text + "\"");
   }
   return value;
+}
+
+// Two hex digits a byte, either case.
+Bytes hex_bytes(const std::string &option, const std::string &text) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  Bytes bytes;
+  for (std::size_t at = 0; at + 1 < text.size(); at += 2) {
+    int high = digit(text[at]);
+    int low = digit(text[at + 1]);
+    if (high < 0 || low < 0) break;
+    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  if (text.empty() || bytes.size() * 2 != text.size()) {
+    throw UsageError(option + " takes bytes as pairs of hex digits, not \"" + text + "\"");
+  }
+  return bytes;
 }
 
 struct Rule {
@@ -87,12 +109,40 @@ const std::vector<Rule> &rules() {
       {"--header-split", Mode::serve, nullptr,
        "send the header reply in three pieces 150 ms apart, cut inside CR LF",
        [](Draft &d, const std::string &) { d.serve.behaviour.header_split = true; }},
+      {"--pad-title", Mode::serve, nullptr,
+       "send the title NUL-padded to 16 bytes, as the header holds it",
+       [](Draft &d, const std::string &) { d.serve.behaviour.pad_title = true; }},
+      {"--header-reply-hex", Mode::serve, "HEX",
+       "answer HEADER with these bytes (hex) instead of the header",
+       [](Draft &d, const std::string &v) {
+         d.serve.behaviour.header_reply = hex_bytes("--header-reply-hex", v);
+       }},
+      {"--type-code", Mode::serve, "N", "announce N as the cartridge type code",
+       [](Draft &d, const std::string &v) {
+         d.serve.behaviour.announced_type = code("--type-code", v);
+       }},
+      {"--rom-code", Mode::serve, "N", "announce N as the ROM size code; the ROM stays as it is",
+       [](Draft &d, const std::string &v) {
+         d.serve.behaviour.announced_rom_code = code("--rom-code", v);
+       }},
+      {"--ram-code", Mode::serve, "N", "announce N as the RAM size code; the RAM stays as it is",
+       [](Draft &d, const std::string &v) {
+         d.serve.behaviour.announced_ram_code = code("--ram-code", v);
+       }},
       {"--stall-after", Mode::serve, "BYTES", "go quiet after BYTES of a dump (with --stall-ms)",
        [](Draft &d, const std::string &v) {
          d.serve.behaviour.stall_after = number("--stall-after", v, kAnyCount);
        }},
       {"--stall-ms", Mode::serve, "MS", "how long the quiet of --stall-after lasts",
        [](Draft &d, const std::string &v) { d.stall = wait("--stall-ms", v); }},
+      {"--gap-every", Mode::serve, "BYTES",
+       "send a dump in pieces of BYTES, quiet between them (with --gap-ms)",
+       [](Draft &d, const std::string &v) {
+         d.serve.behaviour.gap_every = number("--gap-every", v, kAnyCount);
+         if (*d.serve.behaviour.gap_every == 0) throw UsageError("--gap-every takes at least 1");
+       }},
+      {"--gap-ms", Mode::serve, "MS", "how long the quiet between the pieces of --gap-every lasts",
+       [](Draft &d, const std::string &v) { d.gap = wait("--gap-ms", v); }},
       {"--truncate", Mode::serve, "BYTES", "send at most BYTES of a dump",
        [](Draft &d, const std::string &v) {
          d.serve.behaviour.truncate = number("--truncate", v, kAnyCount);
@@ -182,6 +232,17 @@ ServeOptions finish_serve(Draft &draft) {
     throw UsageError("--stall-after and --stall-ms go together");
   }
   if (draft.stall) behaviour.stall = *draft.stall;
+  if (behaviour.gap_every.has_value() != draft.gap.has_value()) {
+    throw UsageError("--gap-every and --gap-ms go together");
+  }
+  if (draft.gap) behaviour.gap = *draft.gap;
+  const bool header_changed = draft.serve.title || behaviour.pad_title || behaviour.header_split ||
+                              behaviour.announced_type || behaviour.announced_rom_code ||
+                              behaviour.announced_ram_code;
+  if (behaviour.header_reply && header_changed) {
+    throw UsageError("--header-reply-hex replaces the whole reply: no --title, --pad-title, "
+                     "--header-split or code option goes with it");
+  }
   if (behaviour.request.empty() || behaviour.request.find("END") != std::string::npos) {
     throw UsageError("--request must be some text without \"END\" in it");
   }

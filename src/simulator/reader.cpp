@@ -22,6 +22,8 @@ constexpr std::uint8_t kFloodByte = 0x55;
 constexpr std::size_t kInboxLimit = 65536;
 // A line that never ends is reported in pieces of this length.
 constexpr std::size_t kLongestLine = 256;
+// The title's bytes in the cartridge header, CGB flag byte included.
+constexpr std::size_t kTitleBytes = kCgbFlagAt + 1 - kTitleAt;
 
 std::string printable(const std::string &text) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -177,17 +179,23 @@ void Reader::send(const std::string &text, Clock::time_point now, milliseconds s
 }
 
 void Reader::send_header(Clock::time_point now) {
+  if (behaviour_.header_reply) {
+    outbox_.push({*behaviour_.header_reply, behaviour_.header_delay, false, {}}, now);
+    return;
+  }
   const HeaderFields &header = cartridge_.header;
-  const std::string type = std::to_string(header.type);
-  const std::string rom = std::to_string(header.rom_code);
-  const std::string ram = std::to_string(header.ram_code);
+  const std::string type = std::to_string(behaviour_.announced_type.value_or(header.type));
+  const std::string rom = std::to_string(behaviour_.announced_rom_code.value_or(header.rom_code));
+  const std::string ram = std::to_string(behaviour_.announced_ram_code.value_or(header.ram_code));
+  std::string title = header.title;
+  if (behaviour_.pad_title && title.size() < kTitleBytes) title.resize(kTitleBytes, '\0');
   if (!behaviour_.header_split) {
-    send(header.title + "\r\n" + type + "\r\n" + rom + "\r\n" + ram + "\r\n", now,
+    send(title + "\r\n" + type + "\r\n" + rom + "\r\n" + ram + "\r\n", now,
          behaviour_.header_delay);
     return;
   }
   // Two of the cuts fall between the CR and the LF of a line break.
-  send(header.title + "\r", now, behaviour_.header_delay);
+  send(title + "\r", now, behaviour_.header_delay);
   send("\n" + type + "\r\n" + rom + "\r", now, kHeaderSplitGap);
   send("\n" + ram + "\r\n", now, kHeaderSplitGap);
 }
@@ -205,14 +213,24 @@ void Reader::send_stream(Bytes bytes, Clock::time_point now) {
     log_(note);
     return;
   }
-  const std::size_t cut = std::min(behaviour_.stall_after.value_or(total), total);
-  if (cut == total) {
-    outbox_.push({std::move(bytes), milliseconds(0), behaviour_.paced, note}, now);
-    return;
+  // The stream goes quiet once at the stall and after every gap's piece.
+  const std::optional<std::size_t> &stall_at = behaviour_.stall_after;
+  const std::optional<std::size_t> &gap = behaviour_.gap_every;
+  milliseconds silence(stall_at == 0u ? behaviour_.stall : milliseconds(0));
+  for (std::size_t from = 0; from < total;) {
+    std::size_t to = total;
+    if (gap) to = std::min(to, (from / *gap + 1) * *gap);
+    if (stall_at && *stall_at > from) to = std::min(to, *stall_at);
+    const auto first = bytes.begin();
+    outbox_.push({Bytes(first + static_cast<std::ptrdiff_t>(from),
+                        first + static_cast<std::ptrdiff_t>(to)),
+                  silence, behaviour_.paced, to == total ? note : std::string()},
+                 now);
+    silence = milliseconds(0);
+    if (gap && to % *gap == 0) silence += behaviour_.gap;
+    if (stall_at == to) silence += behaviour_.stall;
+    from = to;
   }
-  const auto middle = bytes.begin() + static_cast<std::ptrdiff_t>(cut);
-  outbox_.push({Bytes(bytes.begin(), middle), milliseconds(0), behaviour_.paced, {}}, now);
-  outbox_.push({Bytes(middle, bytes.end()), behaviour_.stall, behaviour_.paced, note}, now);
 }
 
 void Reader::start_upload(Clock::time_point now) {

@@ -47,6 +47,43 @@ testing::AssertionResult Session::expect(const std::string &text, std::string *b
   }
 }
 
+std::optional<size_t> Session::expect_any(const std::vector<std::string> &texts,
+                                          std::chrono::milliseconds patience) {
+  Clock::time_point deadline = Clock::now() + patience;
+  for (bool open = true;;) {
+    std::optional<size_t> first;
+    size_t first_at = std::string::npos;
+    for (size_t index = 0; index < texts.size(); ++index) {
+      size_t found = transcript_.find(texts[index], cursor_);
+      if (found < first_at) {
+        first_at = found;
+        first = index;
+      }
+    }
+    if (first) {
+      cursor_ = first_at + texts[*first].size();
+      return first;
+    }
+    if (!open || Clock::now() >= deadline) return std::nullopt;
+    open = take_output(until(deadline));
+  }
+}
+
+std::optional<int> Session::ends_within(std::chrono::milliseconds patience) {
+  Clock::time_point deadline = Clock::now() + patience;
+  std::optional<int> ended;
+  bool open = true;
+  while (!ended && Clock::now() < deadline) {
+    if (open) open = take_output(std::min(until(deadline), std::chrono::milliseconds(50)));
+    ended = child_->wait_exit(open ? std::chrono::milliseconds(0) : until(deadline));
+  }
+  for (size_t seen = std::string::npos; ended && open && seen != transcript_.size();) {
+    seen = transcript_.size();
+    open = take_output(std::chrono::milliseconds(0));
+  }
+  return ended;
+}
+
 testing::AssertionResult Session::send_line(const std::string &line) {
   if (child_->write_input(line + "\n")) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "the program no longer reads its input; it printed:\n"

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "process.h"
 
@@ -23,6 +25,15 @@ class Session {
   void close_output() { child_->close_output(); }
   // Waits for the program to end with `status`.
   testing::AssertionResult exits_with(int status);
+
+  // For runs that may end at any point: waits up to `patience` for the
+  // first of `texts` to come after the last text expected, and gives its
+  // index; nothing when the output ended or the time ran out first.
+  std::optional<size_t> expect_any(const std::vector<std::string> &texts,
+                                   std::chrono::milliseconds patience);
+  // Waits up to `patience` for the program to end, reading what it prints
+  // meanwhile; its status as Child::wait_exit gives it.
+  std::optional<int> ends_within(std::chrono::milliseconds patience);
 
   pid_t pid() const { return child_->pid(); }
 

@@ -48,7 +48,18 @@ TEST(CommandLine, ServeTakesEveryOption) {
                        "--hang-up-after-blocks",
                        "3",
                        "--hang-up-after-header",
-                       "--flood"});
+                       "--flood",
+                       "--pad-title",
+                       "--type-code",
+                       "255",
+                       "--rom-code",
+                       "9",
+                       "--ram-code",
+                       "0",
+                       "--gap-every",
+                       "4096",
+                       "--gap-ms",
+                       "250"});
   ASSERT_TRUE(std::holds_alternative<ServeOptions>(parsed));
   const ServeOptions &serve = std::get<ServeOptions>(parsed);
   EXPECT_EQ(serve.rom, "a.gb");
@@ -68,7 +79,28 @@ TEST(CommandLine, ServeTakesEveryOption) {
   EXPECT_EQ(b.request_delay.count(), 45);
   EXPECT_EQ(b.hang_up_after_bytes, 5000u);
   EXPECT_EQ(b.hang_up_after_blocks, 3u);
-  EXPECT_TRUE(b.hang_up_after_header && b.flood);
+  EXPECT_TRUE(b.hang_up_after_header && b.flood && b.pad_title);
+  EXPECT_EQ(b.announced_type, 255);
+  EXPECT_EQ(b.announced_rom_code, 9);
+  EXPECT_EQ(b.announced_ram_code, 0);
+  EXPECT_EQ(b.gap_every, 4096u);
+  EXPECT_EQ(b.gap.count(), 250);
+}
+
+TEST(CommandLine, HeaderReplyTakesAnyBytesInHex) {
+  struct Case {
+    const char *hex;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"00", {0x00}},
+      {"0d0A0D0a", {0x0D, 0x0A, 0x0D, 0x0A}},
+      {"1B5B324aFF", {0x1B, 0x5B, 0x32, 0x4A, 0xFF}},
+  };
+  for (const Case &c : cases) {
+    auto parsed = parse({"--rom", "a.gb", "--header-reply-hex", c.hex});
+    EXPECT_EQ(std::get<ServeOptions>(parsed).behaviour.header_reply, c.bytes) << c.hex;
+  }
 }
 
 TEST(CommandLine, UsbDeliveryFromAPresetOrGivenOutright) {
@@ -108,6 +140,8 @@ TEST(CommandLine, ServeDefaultsToAWellBehavedReader) {
   const Behaviour &b = serve.behaviour;
   EXPECT_FALSE(b.paced || b.silent || b.header_split || b.end_first || b.end_split);
   EXPECT_FALSE(b.stall_after || b.truncate || b.corrupt || b.corrupt_stored || b.usb);
+  EXPECT_FALSE(b.pad_title || b.header_reply || b.announced_type || b.announced_rom_code ||
+               b.announced_ram_code || b.gap_every);
   EXPECT_FALSE(b.hang_up_after_bytes || b.hang_up_after_blocks || b.hang_up_after_header ||
                b.flood);
   EXPECT_EQ(b.request_delay.count(), 0);
@@ -147,6 +181,17 @@ TEST(CommandLine, RefusesWhatCannotBeMeant) {
       {"--rom", "a.gb", "--usb-latency", "16"},
       {"--rom", "a.gb", "--usb-packets", "0", "--usb-latency", "16"},
       {"--rom", "a.gb", "--hang-up-after-blocks", "-1"},
+      {"--rom", "a.gb", "--gap-every", "512"},
+      {"--rom", "a.gb", "--gap-ms", "100"},
+      {"--rom", "a.gb", "--gap-every", "0", "--gap-ms", "100"},
+      {"--rom", "a.gb", "--rom-code", "256"},
+      {"--rom", "a.gb", "--header-reply-hex", ""},
+      {"--rom", "a.gb", "--header-reply-hex", "0"},
+      {"--rom", "a.gb", "--header-reply-hex", "0g"},
+      {"--rom", "a.gb", "--header-reply-hex", "0d0a", "--pad-title"},
+      {"--rom", "a.gb", "--header-reply-hex", "0d0a", "--header-split"},
+      {"--rom", "a.gb", "--title", "X", "--header-reply-hex", "0d0a"},
+      {"--rom", "a.gb", "--header-reply-hex", "0d0a", "--ram-code", "1"},
       {"--rom", "a.gb", "--make-demo", "d.gb"},
       {"--make-demo", "d.gb", "--paced"},
       {"--demo-title", "X"},

@@ -119,6 +119,116 @@ TEST_F(ReaderTest, HeaderSplitComesInThreePiecesCutBetweenCrAndLf) {
   EXPECT_EQ(whole, bytes("TESTCART\r\n3\r\n0\r\n1\r\n"));
 }
 
+// What a reader may send for HEADER besides the plain header.
+TEST_F(ReaderTest, HeaderReplyFaults) {
+  struct Case {
+    const char *name;
+    Behaviour behaviour;
+    std::string reply;
+  };
+  Behaviour padded, codes, raw, padded_split;
+  padded.pad_title = true;
+  codes.announced_type = 255;
+  codes.announced_rom_code = 9;
+  codes.announced_ram_code = 77;
+  raw.header_reply = Bytes{0x1B, '[', '2', 'J', 0x00, '\r', '\n'};
+  padded_split = padded;
+  padded_split.header_split = true;
+  const std::string nuls(8, '\0');
+  const Case cases[] = {
+      {"title padded with NULs", padded, "TESTCART" + nuls + "\r\n3\r\n0\r\n1\r\n"},
+      {"padded and split", padded_split, "TESTCART" + nuls + "\r\n3\r\n0\r\n1\r\n"},
+      {"codes announced", codes, "TESTCART\r\n255\r\n9\r\n77\r\n"},
+      {"raw bytes", raw, std::string("\x1B[2J\0\r\n", 7)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    start(c.behaviour);
+    receive("HEADER\n");
+    Bytes got = take();
+    for (int piece = 0; piece < 2; ++piece) {  // a split reply's two later pieces
+      wait(milliseconds(150));
+      Bytes rest = take();
+      got.insert(got.end(), rest.begin(), rest.end());
+    }
+    EXPECT_EQ(got, bytes(c.reply));
+    EXPECT_EQ(log_, Lines({"HEADER"}));
+    // Only the reply changes: the ROM goes out as it is.
+    receive("READROM\n");
+    EXPECT_EQ(take(), cartridge_.rom);
+  }
+}
+
+// A title that fills the header's 16 bytes has nothing to pad.
+TEST_F(ReaderTest, PaddingLeavesAFullTitleAsItIs) {
+  Behaviour padded;
+  padded.pad_title = true;
+  Cartridge cartridge = test_cartridge();
+  cartridge.header.title = "SIXTEEN_CHARS_XX";
+  start(padded, cartridge);
+  receive("HEADER\n");
+  EXPECT_EQ(take(), bytes("SIXTEEN_CHARS_XX\r\n3\r\n0\r\n1\r\n"));
+}
+
+// Pieces of a stream that pauses: how many bytes come before each quiet,
+// and how long each quiet lasts.
+TEST_F(ReaderTest, StreamThatPausesComesInPiecesWithTheirQuiets) {
+  struct Piece {
+    std::size_t size;
+    milliseconds quiet_after;
+  };
+  struct Case {
+    const char *name;
+    Behaviour behaviour;
+    std::vector<Piece> pieces;
+  };
+  Behaviour gaps, gaps_and_stall, stall_on_a_gap, uneven;
+  gaps.gap_every = 8192;
+  gaps.gap = milliseconds(250);
+  gaps_and_stall = gaps;
+  gaps_and_stall.stall_after = 10000;
+  gaps_and_stall.stall = milliseconds(2500);
+  stall_on_a_gap = gaps;
+  stall_on_a_gap.stall_after = 16384;
+  stall_on_a_gap.stall = milliseconds(1000);
+  uneven.gap_every = 10000;
+  uneven.gap = milliseconds(40);
+  const milliseconds none(0);
+  const Case cases[] = {
+      {"even gaps", gaps,
+       {{8192, milliseconds(250)}, {8192, milliseconds(250)}, {8192, milliseconds(250)},
+        {8192, none}}},
+      {"a stall between gaps", gaps_and_stall,
+       {{8192, milliseconds(250)}, {1808, milliseconds(2500)}, {6384, milliseconds(250)},
+        {8192, milliseconds(250)}, {8192, none}}},
+      {"a stall on a gap", stall_on_a_gap,
+       {{8192, milliseconds(250)}, {8192, milliseconds(1250)}, {8192, milliseconds(250)},
+        {8192, none}}},
+      {"a short last piece", uneven,
+       {{10000, milliseconds(40)}, {10000, milliseconds(40)}, {10000, milliseconds(40)},
+        {2768, none}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    start(c.behaviour);
+    receive("READROM\n");
+    Bytes got;
+    for (const Piece &piece : c.pieces) {
+      Bytes part = take();
+      EXPECT_EQ(part.size(), piece.size);
+      got.insert(got.end(), part.begin(), part.end());
+      if (piece.quiet_after == none) break;
+      wait(piece.quiet_after - milliseconds(1));
+      EXPECT_EQ(take(), Bytes());
+      wait(milliseconds(1));
+    }
+    EXPECT_EQ(got, cartridge_.rom);
+    EXPECT_EQ(log_, Lines({"READROM", "sent 32768"}));
+  }
+}
+
 TEST_F(ReaderTest, StreamsTheRomAndTheRamWhole) {
   start();
   receive("READROM\n");
