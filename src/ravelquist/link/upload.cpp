@@ -7,7 +7,7 @@
 #include "host/host.h"
 #include "ravelquist/link/command.h"
 #include "ravelquist/link/received_block.h"
-#include "ravelquist/progress.h"
+#include "ravelquist/progress_bar.h"
 #include "ravelquist/settings.h"
 #include "rs232/rs232.h"
 
@@ -109,17 +109,19 @@ Upload write_save(const std::vector<unsigned char> &save, const char *command) {
   }
   if (upload.end != JobEnd::done) return upload;
 
-  Progress progress;
+  TransferProgress progress(static_cast<long long>(save.size()));
   ReceivedBlock block;
   int received = 0;
   Heard heard;
   while ((heard = next_request(block, received, upload.end)) == Heard::request) {
+    const size_t sent_before = upload.sent.size();
     upload.end = answer(save, upload.sent);
-    show_progress(progress, received);
+    progress.block(received, static_cast<long long>(upload.sent.size() - sent_before));
     if (upload.end != JobEnd::done) break;
     delay_ms(20);
   }
   upload.ended_by_reader = heard == Heard::end;
+  progress.finish();
 
   const auto sent = static_cast<unsigned long long>(upload.sent.size());
   if (upload.end == JobEnd::interrupted) {
