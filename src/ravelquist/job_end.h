@@ -11,3 +11,10 @@ enum class JobEnd {
 
 // The exit status for a job's end: 0 for `done`.
 int exit_status(JobEnd end);
+
+// After the job's own report: one line when the reader is gone, then the
+// exit status for the job's end. For the menu and the commands alike.
+int end_of_job(JobEnd end);
+
+// The line in place of the header when the reader did not answer.
+void say_no_answer();

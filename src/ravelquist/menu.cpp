@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "host/host.h"
+#include "ravelquist/commands/image_report.h"
+#include "ravelquist/commands/save_backup.h"
 #include "ravelquist/console.h"
 #include "ravelquist/images/dump.h"
 #include "ravelquist/images/image_name.h"
@@ -17,17 +19,19 @@
 namespace {
 
 JobEnd dump(const std::string &file_name, const char *command, ImageKind kind,
-            const HeaderCodes &header, const Checks &checks) {
+            const HeaderCodes &header, const std::string &header_text, const Checks &checks) {
+  DumpOutcome outcome;
   defer_interrupts();
-  JobEnd end = write_to_file(file_name, command, kind, header, checks.known_good);
+  JobEnd end = write_to_file(file_name, command, kind, header, checks.known_good, &outcome);
   restore_interrupts();
+  if (checks.report_images) report_image(kind, outcome, header_text);
   return end;
 }
 
 // Every reason to refuse is found before the user is asked to confirm an
 // erase that would then not happen.
 JobEnd confirm_and_upload(const std::string &game_title, const HeaderCodes &header,
-                          const Checks &checks) {
+                          const std::string &header_text, const Checks &checks) {
   if (!header.received) {
     std::printf("\nNo header came from the reader, so it is not clear which cartridge is in it. "
                 "Nothing was sent.");
@@ -45,8 +49,19 @@ JobEnd confirm_and_upload(const std::string &game_title, const HeaderCodes &head
     std::printf("Aborted.\n");
     return JobEnd::done;
   }
-  std::printf("\nWriting to RAM from %s.sav... ", game_title.c_str());
   defer_interrupts();
+  if (checks.backup_saves) {
+    SaveBackup backup;
+    const JobEnd end = back_up_save(game_title, header, backup);
+    if (backup.made && checks.report_images) {
+      report_image(ImageKind::save_ram, backup.outcome, header_text);
+    }
+    if (end != JobEnd::done || (backup.made && !backup.trusted)) {
+      restore_interrupts();
+      return end;
+    }
+  }
+  std::printf("\nWriting to RAM from %s.sav... ", game_title.c_str());
   const Upload upload = write_save(save, "WRITERAM\n");
   JobEnd end = upload.end;
   // Only a reader that said it is done holds the whole save to read back.
@@ -57,18 +72,6 @@ JobEnd confirm_and_upload(const std::string &game_title, const HeaderCodes &head
   return end;
 }
 
-// After the job's own report: one line when the reader is gone.
-int leave(JobEnd end) {
-  if (end == JobEnd::reader_gone) {
-    std::printf("\nThe reader is gone (%s). Plug it back in and start Ravelquist again.\n",
-                RS232_GoneReason(cport_nr));
-  } else if (end == JobEnd::interrupted) {
-    std::printf("\n");  // the report's line is the last one
-  }
-  std::fflush(stdout);
-  return exit_status(end);
-}
-
 }  // namespace
 
 int run_menu(const Checks &checks) {
@@ -77,13 +80,8 @@ int run_menu(const Checks &checks) {
     std::fflush(stdout);  // all that came before is on screen during the header query
     std::string header_text;
     JobEnd end = request_header(cport_nr, header_text);
-    if (end != JobEnd::done) return leave(end);
-    if (header_text.empty()) {
-      std::printf("No answer from the reader on %s. Check the cable, the port, and that the "
-                  "cartridge is in; a board that resets when the port opens may need a few "
-                  "seconds.\n",
-                  port_name.c_str());
-    }
+    if (end != JobEnd::done) return end_of_job(end);
+    if (header_text.empty()) say_no_answer();
     HeaderCodes header = show_header(header_text, game_title);
     std::printf("\nSelect an option below\n1. Dump ROM\n2. Save RAM\n3. Write RAM\n4. Exit\n");
     std::printf(">");
@@ -91,20 +89,20 @@ int run_menu(const Checks &checks) {
       case '1':
         std::printf("\nDumping ROM to %s.gb... ", game_title.c_str());
         end = dump(image_file_name(game_title, ".gb"), "READROM\n", ImageKind::rom, header,
-                   checks);
+                   header_text, checks);
         break;
       case '2':
         std::printf("\nDumping RAM to %s.sav... ", game_title.c_str());
         end = dump(image_file_name(game_title, ".sav"), "READRAM\n", ImageKind::save_ram, header,
-                   checks);
+                   header_text, checks);
         break;
       case '3':
-        end = confirm_and_upload(game_title, header, checks);
+        end = confirm_and_upload(game_title, header, header_text, checks);
         break;
       default:
         return 0;
     }
-    if (end != JobEnd::done) return leave(end);
+    if (end != JobEnd::done) return end_of_job(end);
     std::printf("\n\n");
   }
 }

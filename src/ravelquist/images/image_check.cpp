@@ -14,12 +14,6 @@ std::string format(const char *pattern, long long first, long long second) {
   return text;
 }
 
-unsigned header_checksum(const unsigned char *head) {
-  unsigned checksum = 0;
-  for (size_t at = TITLE_START; at < HEADER_CHECKSUM_AT; ++at) checksum = checksum - head[at] - 1;
-  return checksum & 0xFF;
-}
-
 // MBC1 cannot reach banks 0x20, 0x40 and 0x60, so a reader may leave them
 // out of a 1 or 2 MiB ROM; the full size is right as well.
 std::optional<long long> mbc1_short_size(ImageKind kind, const HeaderCodes &header) {
@@ -42,8 +36,7 @@ void check_checksums(const ImageTally &tally, bool check_global, ImageVerdict &v
         head[HEADER_CHECKSUM_AT], computed_header));
   }
   unsigned stored_global = head[GLOBAL_CHECKSUM_AT] << 8 | head[GLOBAL_CHECKSUM_AT + 1];
-  unsigned computed_global =
-      (tally.sum - head[GLOBAL_CHECKSUM_AT] - head[GLOBAL_CHECKSUM_AT + 1]) & 0xFFFF;
+  unsigned computed_global = global_checksum(tally);
   if (check_global && computed_global != stored_global) {
     findings.push_back(format(
         "Warning: global checksum mismatch (stored 0x%04llX, computed 0x%04llX). No hardware "
@@ -53,6 +46,17 @@ void check_checksums(const ImageTally &tally, bool check_global, ImageVerdict &v
 }
 
 }  // namespace
+
+unsigned header_checksum(const unsigned char *head) {
+  unsigned checksum = 0;
+  for (size_t at = TITLE_START; at < HEADER_CHECKSUM_AT; ++at) checksum = checksum - head[at] - 1;
+  return checksum & 0xFF;
+}
+
+unsigned global_checksum(const ImageTally &tally) {
+  const unsigned char *head = tally.head;
+  return (tally.sum - head[GLOBAL_CHECKSUM_AT] - head[GLOBAL_CHECKSUM_AT + 1]) & 0xFFFF;
+}
 
 void tally_block(ImageTally &tally, const unsigned char *block, int count) {
   for (int at = 0; at < count; ++at, ++tally.size) {

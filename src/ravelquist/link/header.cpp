@@ -15,7 +15,9 @@ namespace {
 
 constexpr int HEADER_POLLS = 10;
 
-std::vector<std::string> split_lines(const std::string &text) {
+}  // namespace
+
+std::vector<std::string> header_lines(const std::string &text) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
@@ -26,8 +28,6 @@ std::vector<std::string> split_lines(const std::string &text) {
   }
   return lines;
 }
-
-}  // namespace
 
 JobEnd request_header(int port, std::string &header_text) {
   header_text.clear();
@@ -49,7 +49,7 @@ JobEnd request_header(int port, std::string &header_text) {
 }
 
 HeaderCodes show_header(const std::string &header_text, std::string &game_title) {
-  std::vector<std::string> lines = split_lines(header_text);
+  std::vector<std::string> lines = header_lines(header_text);
   HeaderCodes codes;
   int cartridge_type = 0;
   if (lines.size() > 0) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ravelquist/job_end.h"
 
@@ -21,6 +22,9 @@ struct HeaderCodes {
 // ten polls 100 ms apart. A silent reader gives an empty text. Stops at once
 // when the port is found gone.
 JobEnd request_header(int port, std::string &header_text);
+
+// The reply's lines, split at every CR and LF; empty lines are dropped.
+std::vector<std::string> header_lines(const std::string &header_text);
 
 // Prints up to four labelled lines of the reply; replaces game_title when the
 // reply has a first line.

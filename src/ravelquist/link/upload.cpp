@@ -76,17 +76,21 @@ JobEnd answer(const std::vector<unsigned char> &save, std::vector<unsigned char>
   return JobEnd::done;
 }
 
-void report_sizes(size_t file_size, size_t sent) {
-  const auto file_bytes = static_cast<unsigned long long>(file_size);
-  const auto sent_bytes = static_cast<unsigned long long>(sent);
+void report_sizes(size_t file_size, Upload &upload) {
+  const size_t sent = upload.sent.size();
+  const std::string file_bytes = std::to_string(file_size);
+  const std::string sent_bytes = std::to_string(sent);
+  std::string line;
   if (sent > file_size) {
-    std::printf("\nThe save file ran out: it holds %llu bytes, the reader took %llu; the rest was "
-                "sent as 0xFF.",
-                file_bytes, sent_bytes);
+    line = "The save file ran out: it holds " + file_bytes + " bytes, the reader took " +
+           sent_bytes + "; the rest was sent as 0xFF.";
   } else if (sent < file_size) {
-    std::printf("\nThe save file holds %llu bytes, but the reader took only %llu.", file_bytes,
-                sent_bytes);
+    line = "The save file holds " + file_bytes + " bytes, but the reader took only " + sent_bytes +
+           ".";
   }
+  if (line.empty()) return;
+  std::printf("\n%s", line.c_str());
+  upload.lines.push_back(line);
 }
 
 }  // namespace
@@ -130,7 +134,7 @@ Upload write_save(const std::vector<unsigned char> &save, const char *command) {
                 sent);
     return upload;
   }
-  report_sizes(save.size(), upload.sent.size());
+  report_sizes(save.size(), upload);
   if (upload.end == JobEnd::reader_gone && sent > 0) {
     std::printf("\nThe save in the cartridge is now partly written: write it again once the reader "
                 "is back.");

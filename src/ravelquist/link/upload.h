@@ -14,6 +14,7 @@ struct Upload {
   JobEnd end = JobEnd::done;
   std::vector<unsigned char> sent;  // every byte answered, padding included
   bool ended_by_reader = false;     // with "END", not by falling silent
+  std::vector<std::string> lines;   // printed after the progress
 };
 
 // Writes `save` into the cartridge: sends `command` ("WRITERAM\n"), then
