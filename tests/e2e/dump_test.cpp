@@ -53,10 +53,20 @@ TEST_P(CleanDumpTest, DumpsAreExactCopiesOfTheCartridge) {
   ASSERT_TRUE(dump("2", "\nDumping RAM to RAVELQUIST DEMO.sav... ", printed));
   ASSERT_TRUE(leave());
 
+  // The earlier image held other bytes, so it was kept under the date of its last change.
+  std::string kept;
+  for (const auto &entry : fs::directory_iterator(work())) {
+    const std::string name = entry.path().filename().string();
+    if (std::regex_match(name, std::regex(R"(RAVELQUIST DEMO\.\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.gb)"))) {
+      kept = name;
+    }
+  }
+  EXPECT_EQ(read_file(work() / kept), "an earlier image, which the dump replaces");
   EXPECT_EQ(program().transcript(),
-            banner(1) + kDemoHeader + kMenu + kDumpingRom + "#########32K########64K\n\n" +
-                kDemoHeader + kMenu + "\nDumping RAM to RAVELQUIST DEMO.sav... ###\n\n" +
-                kDemoHeader + kMenu);
+            banner(1) + kDemoHeader + kMenu + kDumpingRom + "#########32K########64K" +
+                "\nThe earlier " + kRomImage + " holds other bytes, so it is kept as " + kept +
+                ".\n\n" + kDemoHeader + kMenu +
+                "\nDumping RAM to RAVELQUIST DEMO.sav... ###\n\n" + kDemoHeader + kMenu);
   EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
   EXPECT_TRUE(same_bytes(read_file(work() / "RAVELQUIST DEMO.sav"), save));
 }
