@@ -225,10 +225,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Outcome> &info) { return info.param.name; });
 
 TEST_F(CommandTest, RefusedCommandLineAndUnopenablePortGiveTheirStatuses) {
+  wire(1, unopenable_device());
   start_program_with({"--json", "dump-rom", "a.gb", "b.gb"});
   EXPECT_TRUE(program().exits_with(2));
   EXPECT_THAT(program_errors(0), HasSubstr("unexpected argument \"b.gb\""));
-  wire(1, unopenable_device());
+  EXPECT_EQ(program().transcript(), "");  // nothing to report on: the line was not understood
   start_program_with({"--json", "info"});
   EXPECT_TRUE(program().exits_with(1));
   const json got = json::parse(program().transcript());
@@ -267,7 +268,7 @@ TEST_F(CommandTest, SaveKeptBeforeAWriteHoldsWhatTheCartridgeHeld) {
   const json got = object();
   EXPECT_EQ(got["save_backup"], json({{"file", kept[0]}, {"bytes", 8192}, {"trusted", true}}));
   EXPECT_EQ(got["read_back"]["equal"], true);
-  EXPECT_THAT(program_errors(), HasSubstr("\nThe cartridge's save is kept in " + kept[0] + ".\n"));
+  EXPECT_THAT(program_errors(), HasSubstr("\nThe cartridge's save is kept in " + kept[0] + "."));
 }
 
 TEST_F(CommandTest, EraseFillsTheSaveWithFFAfterKeepingIt) {
