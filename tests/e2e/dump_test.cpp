@@ -283,3 +283,22 @@ TEST_F(NativeDumpTest, FileSizeLimitKeepsTheEarlierImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// --progress bar in the menu: the bar in the marks' place, ending in one
+// line with the total, the time and the rate; --report writes the report.
+TEST_F(DumpTest, MenuDrawsTheBarInPlaceOfTheMarksAndWritesTheReport) {
+  ASSERT_TRUE(start_at_menu({}, {}, {"--progress", "bar", "--report"}));
+  std::string printed;
+  ASSERT_TRUE(dump("1", kDumpingRom, printed));
+  ASSERT_TRUE(leave());
+
+  EXPECT_TRUE(std::regex_match(
+      printed, std::regex("\n  [^\n]*\r  64 KiB in \\d+:\\d\\d, \\d+\\.\\d KiB/s *\nReport: " +
+                          std::string("RAVELQUIST DEMO") + "\\.gb\\.txt\\.")))
+      << testing::PrintToString(printed);
+  EXPECT_THAT(read_file(work() / (kRomImage + ".txt")), HasSubstr("\nTrusted: yes\n"));
+}
+
+}  // namespace
