@@ -127,10 +127,14 @@ int run_write(Job &job, bool erase) {
   std::vector<unsigned char> save;
   std::string asking, writing;
   if (erase) {
-    if (!ram_size || *ram_size == 0) {
-      std::printf("\nThe cartridge announces no save RAM%s, so there is nothing to erase. Nothing "
-                  "was sent.",
-                  ram_size ? "" : " that Ravelquist knows the size of");
+    if (!ram_size) {
+      std::printf("\nThe header's RAM size code gives no size Ravelquist knows, so nothing can be "
+                  "erased. Nothing was sent.");
+      return STATUS_REFUSED;
+    }
+    if (*ram_size == 0) {
+      std::printf("\nThe cartridge announces no save RAM, so there is nothing to erase. Nothing "
+                  "was sent.");
       return STATUS_REFUSED;
     }
     save.assign(static_cast<size_t>(*ram_size), 0xFF);
