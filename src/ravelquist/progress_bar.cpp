@@ -86,10 +86,12 @@ void TransferProgress::finish() {
 void TransferProgress::draw(const std::string &line) {
   std::FILE *out = bar_output != nullptr ? bar_output : stdout;
   if (out != stdout) std::fflush(stdout);
-  // The first drawing opens a line of its own; later ones go back to its start.
-  std::fputs(drawn_width_ == 0 ? "\n" : "\r", out);
-  std::fputs(line.c_str(), out);
-  if (line.size() < drawn_width_) std::fprintf(out, "%*s", static_cast<int>(drawn_width_ - line.size()), "");
+  // The first drawing opens a line of its own; later ones go back to its
+  // start and cover what was longer. One write for it all: on Windows every
+  // write to the console or a pipe is a system call.
+  std::string text = (drawn_width_ == 0 ? "\n" : "\r") + line;
+  if (line.size() < drawn_width_) text.append(drawn_width_ - line.size(), ' ');
   if (line.size() > drawn_width_) drawn_width_ = line.size();
+  std::fwrite(text.data(), 1, text.size(), out);
   std::fflush(out);
 }
