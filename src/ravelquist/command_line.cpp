@@ -145,13 +145,6 @@ ParsedCommandLine parse_command_line(const std::vector<std::string> &arguments) 
   return parsed;
 }
 
-bool is_command(const std::string &word) { return find_command(word) != nullptr; }
-
-bool command_takes_file(const std::string &command) {
-  const Command *found = find_command(command);
-  return found != nullptr && found->file != nullptr;
-}
-
 std::string usage_line(const std::string &error) {
   return "ravelquist: " + error +
          "; usage: ravelquist [--port PORT] [--list] [--dat FILE]... [--verify] [--no-pause] "

@@ -32,13 +32,9 @@ struct ParsedCommandLine {
 };
 
 // The arguments after the program's name, in the usual forms: --name,
-// --name VALUE, --name=VALUE, -s, -s VALUE and -sVALUE.
+// --name VALUE, --name=VALUE, -s, -s VALUE and -sVALUE; then, anywhere
+// among them, a command word and the FILE it takes.
 ParsedCommandLine parse_command_line(const std::vector<std::string> &arguments);
-
-// The one-shot commands, and whether each takes a FILE (required for
-// write-save).
-bool is_command(const std::string &word);
-bool command_takes_file(const std::string &command);
 
 // The one line printed on the error stream for a refused command line.
 std::string usage_line(const std::string &error);

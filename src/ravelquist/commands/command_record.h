@@ -19,7 +19,6 @@ struct CommandRecord {
   std::optional<long long> bytes;    // its size, or the bytes sent
   std::optional<long long> expected_bytes;
   std::optional<DumpOutcome> dump;   // the dump commands
-  bool lists_loaded = false;
   std::vector<std::string> findings;  // every line the job printed after its progress
   std::optional<SaveBackup> backup;
   std::optional<ReadBackComparison> read_back;
