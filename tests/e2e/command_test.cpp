@@ -237,6 +237,16 @@ TEST_F(CommandTest, RefusedCommandLineAndUnopenablePortGiveTheirStatuses) {
   EXPECT_TRUE(got["header"].is_null());
 }
 
+// A cartridge without save RAM has no save to back up, and that is no fault.
+TEST_F(CommandTest, SaveDumpOfACartridgeWithoutSaveRamIsDone) {
+  ASSERT_TRUE(make_rom({"--demo-type", "1", "--demo-ram-code", "0"}));
+  ASSERT_TRUE(run({"--json", "dump-save"}, 0));
+  const json got = object();
+  EXPECT_EQ(got["expected_bytes"], 0);
+  EXPECT_EQ(got["findings"],
+            json::array({"Nothing was received: the cartridge announces no save RAM."}));
+}
+
 // A list that calls the dump bad gives 4; one that knows it gives 0.
 TEST_F(CommandTest, KnownGoodVerdictReachesTheStatusAndTheJson) {
   ASSERT_TRUE(make_rom({}));

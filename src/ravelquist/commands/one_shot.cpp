@@ -41,7 +41,10 @@ bool writes_the_cartridge(const std::string &command) {
   return command == "write-save" || command == "erase-save";
 }
 
-int dump_status(const DumpOutcome &outcome) {
+int dump_status(ImageKind kind, const DumpOutcome &outcome) {
+  // A cartridge without save RAM has no save to back up: nothing is wrong.
+  const bool no_save_ram = kind == ImageKind::save_ram && outcome.expected_bytes == 0LL;
+  if (no_save_ram && outcome.bytes == 0) return 0;
   if (!outcome.trusted) return STATUS_UNTRUSTED;
   if (outcome.known_good && (outcome.known_good->verdict == KnownGoodVerdict::bad_dump ||
                              outcome.known_good->verdict == KnownGoodVerdict::sha1_mismatch)) {
@@ -68,7 +71,7 @@ int run_dump(Job &job, ImageKind kind) {
   if (job.checks.report_images) record.report = report_image(kind, outcome, job.header_text);
   record.dump = std::move(outcome);
   if (end != JobEnd::done) return ended(job, end);
-  return dump_status(*record.dump);
+  return dump_status(kind, *record.dump);
 }
 
 // Asks as the menu does; true for "y".
