@@ -39,6 +39,16 @@ TEST_F(KeepEarlierImage, MovesOtherBytesToTheDateOfTheirLastChange) {
   EXPECT_FALSE(file_exists("GAME.gb"));
 }
 
+TEST_F(KeepEarlierImage, TakesTheEarlierReportAlong) {
+  write_file("GAME.gb", "earlier");
+  write_file("GAME.gb.txt", "its report");
+  write_file("GAME.gb.part", "new");
+  const std::optional<std::string> kept = keep_earlier_image("GAME.gb", "GAME.gb.part", error);
+  ASSERT_TRUE(kept) << error;
+  EXPECT_EQ(read_file(*kept + ".txt"), "its report");
+  EXPECT_FALSE(file_exists("GAME.gb.txt"));
+}
+
 TEST_F(KeepEarlierImage, LeavesIdenticalBytesAndMissingFilesAlone) {
   EXPECT_FALSE(keep_earlier_image("GAME.gb", "GAME.gb.part", error));
   write_file("GAME.gb", std::string(200000, 'x'));  // beyond one chunk of the comparison

@@ -173,6 +173,12 @@ std::string write_dump_report(ImageKind kind, const DumpOutcome &outcome,
   const std::string name = outcome.file + ".txt";
   const std::string partial = name + ".part";
   const std::string text = dump_report(kind, outcome, context);
+  // Only a file of its own is written: something already there is left alone.
+  std::error_code ignored;
+  if (std::filesystem::exists(std::filesystem::symlink_status(partial, ignored))) {
+    error = partial + " is in the way";
+    return name;
+  }
   errno = 0;
   std::FILE *file = std::fopen(partial.c_str(), "wb");
   if (file == nullptr) {

@@ -75,5 +75,10 @@ std::optional<std::string> keep_earlier_image(const std::string &file_name,
     error = failed.message();
     return std::nullopt;
   }
+  // The earlier image's report goes with it, so that the new one does not replace it.
+  const std::string report = file_name + ".txt";
+  if (is_regular(report) && !exists(kept + ".txt")) {
+    std::filesystem::rename(report, kept + ".txt", failed);
+  }
   return kept;
 }

@@ -16,7 +16,8 @@ bool same_contents(const std::string &first, const std::string &second);
 
 // Makes room for `replacement` under `file_name`: an earlier regular file
 // there with other bytes is renamed to its dated name (not over another
-// file). Gives that name, or nothing when no copy was needed; `error` gets
-// the reason when the earlier file could not be kept.
+// file), and its report "<file_name>.txt" with it. Gives that name, or
+// nothing when no copy was needed; `error` gets the reason when the earlier
+// file could not be kept.
 std::optional<std::string> keep_earlier_image(const std::string &file_name,
                                               const std::string &replacement, std::string &error);
