@@ -24,9 +24,8 @@ int end_of_job(JobEnd end) {
   return exit_status(end);
 }
 
-void say_no_answer() {
-  std::printf("No answer from the reader on %s. Check the cable, the port, and that the "
-              "cartridge is in; a board that resets when the port opens may need a few "
-              "seconds.\n",
-              port_name.c_str());
+std::string no_answer_line() {
+  return "No answer from the reader on " + port_name +
+         ". Check the cable, the port, and that the cartridge is in; a board that resets when the "
+         "port opens may need a few seconds.";
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 // How a job on the line ended. Anything but `done` ends the program once the
 // job has made its report.
@@ -17,4 +18,4 @@ int exit_status(JobEnd end);
 int end_of_job(JobEnd end);
 
 // The line in place of the header when the reader did not answer.
-void say_no_answer();
+std::string no_answer_line();

@@ -81,7 +81,7 @@ int run_menu(const Checks &checks) {
     std::string header_text;
     JobEnd end = request_header(cport_nr, header_text);
     if (end != JobEnd::done) return end_of_job(end);
-    if (header_text.empty()) say_no_answer();
+    if (header_text.empty()) std::printf("%s\n", no_answer_line().c_str());
     HeaderCodes header = show_header(header_text, game_title);
     std::printf("\nSelect an option below\n1. Dump ROM\n2. Save RAM\n3. Write RAM\n4. Exit\n");
     std::printf(">");

@@ -31,6 +31,12 @@ struct Job {
   bool line_open = true;  // the last line printed waits for its line feed
 };
 
+// Prints one line after what came before and keeps it among the findings.
+void say(Job &job, const std::string &line) {
+  std::printf("\n%s", line.c_str());
+  job.record.findings.push_back(line);
+}
+
 // A job that ended early: the line that says so ends the output.
 int ended(Job &job, JobEnd end) {
   job.line_open = false;
@@ -67,7 +73,7 @@ int run_dump(Job &job, ImageKind kind) {
   if (!outcome.file.empty()) record.file = outcome.file;
   record.bytes = outcome.bytes;
   record.expected_bytes = outcome.expected_bytes;
-  record.findings = outcome.findings;
+  record.findings.insert(record.findings.end(), outcome.findings.begin(), outcome.findings.end());
   if (job.checks.report_images) record.report = report_image(kind, outcome, job.header_text);
   record.dump = std::move(outcome);
   if (end != JobEnd::done) return ended(job, end);
@@ -95,7 +101,8 @@ JobEnd back_up_and_write(Job &job, const std::vector<unsigned char> &save, const
     if (backup.made && job.checks.report_images) {
       report_image(ImageKind::save_ram, backup.outcome, job.header_text);
     }
-    record.findings = backup.outcome.findings;
+    const std::vector<std::string> &lines = backup.outcome.findings;
+    record.findings.insert(record.findings.end(), lines.begin(), lines.end());
     record.backup = std::move(backup);
     if (end != JobEnd::done) return end;
     if (record.backup->made && !record.backup->trusted) {
@@ -121,8 +128,8 @@ JobEnd back_up_and_write(Job &job, const std::vector<unsigned char> &save, const
 
 int run_write(Job &job, bool erase) {
   if (!job.header.received) {
-    std::printf("\nNo header came from the reader, so it is not clear which cartridge is in it. "
-                "Nothing was sent.");
+    say(job, "No header came from the reader, so it is not clear which cartridge is in it. "
+             "Nothing was sent.");
     return exit_status(JobEnd::reader_gone);
   }
   const std::optional<long long> ram_size = announced_size(ImageKind::save_ram, job.header);
@@ -131,13 +138,13 @@ int run_write(Job &job, bool erase) {
   std::string asking, writing;
   if (erase) {
     if (!ram_size) {
-      std::printf("\nThe header's RAM size code gives no size Ravelquist knows, so nothing can be "
-                  "erased. Nothing was sent.");
+      say(job, "The header's RAM size code gives no size Ravelquist knows, so nothing can be "
+               "erased. Nothing was sent.");
       return STATUS_REFUSED;
     }
     if (*ram_size == 0) {
-      std::printf("\nThe cartridge announces no save RAM, so there is nothing to erase. Nothing "
-                  "was sent.");
+      say(job, "The cartridge announces no save RAM, so there is nothing to erase. Nothing was "
+               "sent.");
       return STATUS_REFUSED;
     }
     save.assign(static_cast<size_t>(*ram_size), 0xFF);
@@ -172,9 +179,11 @@ int run_job(Job &job) {
 int run(const ParsedCommandLine &command, CommandRecord &record) {
   const CommandLine &options = command.options;
   if (writes_the_cartridge(*options.command) && !options.yes && !is_terminal(ConsoleStream::input)) {
-    std::printf("%s changes the save in the cartridge, and the input is not a terminal to confirm "
-                "it on: give --yes. Nothing was sent.\n",
-                options.command->c_str());
+    const std::string line = *options.command +
+                             " changes the save in the cartridge, and the input is not a terminal "
+                             "to confirm it on: give --yes. Nothing was sent.";
+    std::printf("%s\n", line.c_str());
+    record.findings.push_back(line);
     return STATUS_REFUSED;
   }
   Checks checks;
@@ -190,7 +199,10 @@ int run(const ParsedCommandLine &command, CommandRecord &record) {
   if (end != JobEnd::done) {
     result = ended(job, end);
   } else {
-    if (job.header_text.empty()) say_no_answer();
+    if (job.header_text.empty()) {
+      std::printf("%s\n", no_answer_line().c_str());
+      record.findings.push_back(no_answer_line());
+    }
     job.header = show_header(job.header_text, job.game_title);
     if (job.header.received) {
       record.title = job.game_title;
