@@ -25,7 +25,8 @@ LocalTime local_time_of(const SYSTEMTIME &utc) {
   u.HighPart = utc_file.dwHighDateTime;
   l.LowPart = local_file.dwLowDateTime;
   l.HighPart = local_file.dwHighDateTime;
-  const long long difference = static_cast<long long>(l.QuadPart) - static_cast<long long>(u.QuadPart);
+  const long long difference =
+      static_cast<long long>(l.QuadPart) - static_cast<long long>(u.QuadPart);
   local.utc_offset_minutes = static_cast<int>(difference / (10000000LL * 60));
   return local;
 }
@@ -49,7 +50,8 @@ std::optional<LocalTime> file_changed_at(const std::string &path) {
 bool is_terminal(ConsoleStream stream) {
   // A console answers GetConsoleMode; a pipe or a file does not.
   DWORD mode = 0;
-  HANDLE handle = GetStdHandle(stream == ConsoleStream::input ? STD_INPUT_HANDLE : STD_ERROR_HANDLE);
+  HANDLE handle =
+      GetStdHandle(stream == ConsoleStream::input ? STD_INPUT_HANDLE : STD_ERROR_HANDLE);
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 

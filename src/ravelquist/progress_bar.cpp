@@ -37,7 +37,8 @@ void set_progress_style(ProgressStyle style, std::FILE *bar_stream) {
   bar_output = bar_stream;
 }
 
-std::string progress_bar_line(long long done, std::optional<long long> total, long long elapsed_ms) {
+std::string progress_bar_line(long long done, std::optional<long long> total,
+                              long long elapsed_ms) {
   std::string line = "  " + amount(done);
   const bool measured = elapsed_ms > 0 && done > 0;
   if (total && *total > 0) {

@@ -29,7 +29,9 @@ int refuse(const std::string &error) {
 // standard error when a person watches it there.
 void choose_progress(const CommandLine &options) {
   ProgressStyle style = ProgressStyle::marks;
-  if (options.command) style = is_terminal(ConsoleStream::error) ? ProgressStyle::bar : ProgressStyle::none;
+  if (options.command) {
+    style = is_terminal(ConsoleStream::error) ? ProgressStyle::bar : ProgressStyle::none;
+  }
   if (options.progress == "marks") style = ProgressStyle::marks;
   if (options.progress == "bar") style = ProgressStyle::bar;
   if (options.progress == "none") style = ProgressStyle::none;

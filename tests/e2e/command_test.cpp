@@ -360,7 +360,8 @@ TEST_F(CommandTest, ProgressBarDrawsOnTheErrorStream) {
   ASSERT_TRUE(run({"--progress", "bar", "dump-rom"}, 0));
   const std::string errors = program_errors();
   EXPECT_THAT(errors, HasSubstr("\r  64 KiB / 64 KiB   100%   "));
-  EXPECT_TRUE(std::regex_search(errors, std::regex(R"(\r  64 KiB in \d+:\d\d, \d+\.\d KiB/s *\r?\n)")))
+  EXPECT_TRUE(
+      std::regex_search(errors, std::regex(R"(\r  64 KiB in \d+:\d\d, \d+\.\d KiB/s *\r?\n)")))
       << testing::PrintToString(errors);
   EXPECT_THAT(program().transcript(), Not(HasSubstr("#32K")));  // no marks beside it
 }

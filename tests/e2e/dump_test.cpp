@@ -57,9 +57,8 @@ TEST_P(CleanDumpTest, DumpsAreExactCopiesOfTheCartridge) {
   std::string kept;
   for (const auto &entry : fs::directory_iterator(work())) {
     const std::string name = entry.path().filename().string();
-    if (std::regex_match(name, std::regex(R"(RAVELQUIST DEMO\.\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.gb)"))) {
-      kept = name;
-    }
+    const std::regex dated(R"(RAVELQUIST DEMO\.\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.gb)");
+    if (std::regex_match(name, dated)) kept = name;
   }
   EXPECT_EQ(read_file(work() / kept), "an earlier image, which the dump replaces");
   EXPECT_EQ(program().transcript(),

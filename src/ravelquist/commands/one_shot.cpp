@@ -178,7 +178,8 @@ int run_job(Job &job) {
 
 int run(const ParsedCommandLine &command, CommandRecord &record) {
   const CommandLine &options = command.options;
-  if (writes_the_cartridge(*options.command) && !options.yes && !is_terminal(ConsoleStream::input)) {
+  if (writes_the_cartridge(*options.command) && !options.yes &&
+      !is_terminal(ConsoleStream::input)) {
     const std::string line = *options.command +
                              " changes the save in the cartridge, and the input is not a terminal "
                              "to confirm it on: give --yes. Nothing was sent.";

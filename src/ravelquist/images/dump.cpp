@@ -89,7 +89,9 @@ void keep_image(const std::string &partial_name, const std::string &file_name,
                 const ImageVerdict &verdict, long long size, DumpOutcome &outcome) {
   if (verdict.trusted || !file_exists(file_name)) {
     std::string error;
-    if (verdict.trusted) outcome.kept_earlier_as = keep_earlier_image(file_name, partial_name, error);
+    if (verdict.trusted) {
+      outcome.kept_earlier_as = keep_earlier_image(file_name, partial_name, error);
+    }
     if (outcome.kept_earlier_as) {
       say(outcome, "The earlier " + file_name + " holds other bytes, so it is kept as " +
                        *outcome.kept_earlier_as + ".");

@@ -112,7 +112,8 @@ void rom_header_lines(const DumpOutcome &outcome, std::string &text) {
 }  // namespace
 
 std::string iso_8601(const LocalTime &when) {
-  const int offset = when.utc_offset_minutes < 0 ? -when.utc_offset_minutes : when.utc_offset_minutes;
+  const int offset =
+      when.utc_offset_minutes < 0 ? -when.utc_offset_minutes : when.utc_offset_minutes;
   char text[40];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", when.year,
                 when.month, when.day, when.hour, when.minute, when.second,
@@ -159,7 +160,8 @@ std::string dump_report(ImageKind kind, const DumpOutcome &outcome, const Report
   }
   if (outcome.findings.empty()) line("Finding", "none");
   for (const std::string &finding : outcome.findings) line("Finding", finding);
-  const bool beside = outcome.file.size() > 4 && outcome.file.compare(outcome.file.size() - 4, 4, ".bad") == 0;
+  const std::string &file = outcome.file;
+  const bool beside = file.size() > 4 && file.compare(file.size() - 4, 4, ".bad") == 0;
   line("Trusted", outcome.trusted ? "yes" : beside ? "no, kept beside the earlier image" : "no");
   if (outcome.kept_earlier_as) line("Earlier image kept as", printable(*outcome.kept_earlier_as));
   line("Transfer time", duration_text(outcome.transfer_ms));

@@ -66,7 +66,8 @@ std::string known_good_line(const KnownGoodMatch &match, const DumpDigest &dump)
     case KnownGoodVerdict::bad_dump:
       return "Matches " + shown(match.game) + ", which the list marks as a bad dump.";
     case KnownGoodVerdict::sha1_mismatch:
-      return "CRC32 matches " + shown(match.game) + " but SHA-1 does not: treat this as a bad read.";
+      return "CRC32 matches " + shown(match.game) +
+             " but SHA-1 does not: treat this as a bad read.";
     case KnownGoodVerdict::not_listed:
       break;
   }
