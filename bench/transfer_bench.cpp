@@ -64,7 +64,9 @@ class TransferBench : public testing::Test {
   fs::path rom() const { return scratch_ / "cartridge.gb"; }
   fs::path work() const { return scratch_ / "work"; }
 
-  void start(const std::vector<std::string> &reader_options) {
+  // The reader with `reader_options`, the program with `arguments`, up to its menu.
+  void start(const std::vector<std::string> &reader_options,
+             const std::vector<std::string> &arguments = {}) {
     std::vector<std::string> options = {"--rom", rom().string(), "--sav",
                                         (scratch_ / "cartridge.sav").string()};
     options.insert(options.end(), reader_options.begin(), reader_options.end());
@@ -73,7 +75,8 @@ class TransferBench : public testing::Test {
     target_.wire(1, reader_->device());
     ChildSetup setup;
     setup.directory = work().string();
-    program_ = std::make_unique<Session>(target_.launch(setup), target_.text_mode_output());
+    program_ = std::make_unique<Session>(target_.launch(setup, arguments),
+                                         target_.text_mode_output());
     ASSERT_TRUE(program_->expect(kMenuPrompt));
   }
 
@@ -96,10 +99,11 @@ class TransferBench : public testing::Test {
 
   // An 8 KiB save upload with the reader on `reader_options`; `line` follows
   // the lane's name in the figures.
-  void time_upload(const std::vector<std::string> &reader_options, const char *line) {
+  void time_upload(const std::vector<std::string> &reader_options, const char *line,
+                   const std::vector<std::string> &arguments = {}) {
     constexpr int kAnswers = 8192 / 64;
     write_file(work() / "RAVELQUIST DEMO.sav", std::string(8192, '\x5A'));
-    start(reader_options);
+    start(reader_options, arguments);
     ASSERT_TRUE(program_->send_line("3"));
     ASSERT_TRUE(program_->expect("any other key to abort.\n>"));
     ASSERT_TRUE(program_->send_line("y"));
@@ -116,6 +120,23 @@ class TransferBench : public testing::Test {
                 kLeastAnswerMs, 100 * cpu / wall);
   }
 
+  // A 128 KiB ROM dump at the line rate, the program started with `arguments`.
+  void time_dump(const std::vector<std::string> &arguments, const char *line) {
+    start({"--paced"}, arguments);
+    ASSERT_TRUE(program_->send_line("1"));
+    double wall = time_transfer("Dumping ROM to RAVELQUIST DEMO.gb... ");
+    double cpu = cpu_seconds(program_->pid()) - cpu_at_start_;
+    long rss = peak_rss_kib(program_->pid());
+    leave();
+    ASSERT_EQ(read_file(work() / "RAVELQUIST DEMO.gb"), read_file(rom()));
+
+    double wire = static_cast<double>(fs::file_size(rom())) / kLineBytesPerSecond;
+    std::printf("dump %s%s: %ju bytes in %.2f s, wire time %.2f s, ratio %.4f; CPU %.2f %% of the "
+                "dump; peak RSS %.1f MiB\n",
+                lane(), line, static_cast<uintmax_t>(fs::file_size(rom())), wall, wire, wall / wire,
+                100 * cpu / wall, rss / 1024.0);
+  }
+
   Lane lane_;
   fs::path scratch_;
   Target target_;
@@ -124,23 +145,17 @@ class TransferBench : public testing::Test {
   double cpu_at_start_ = 0;
 };
 
-TEST_F(TransferBench, RomDumpAtTheLineRate) {
-  start({"--paced"});
-  ASSERT_TRUE(program_->send_line("1"));
-  double wall = time_transfer("Dumping ROM to RAVELQUIST DEMO.gb... ");
-  double cpu = cpu_seconds(program_->pid()) - cpu_at_start_;
-  long rss = peak_rss_kib(program_->pid());
-  leave();
-  ASSERT_EQ(read_file(work() / "RAVELQUIST DEMO.gb"), read_file(rom()));
 
-  double wire = static_cast<double>(fs::file_size(rom())) / kLineBytesPerSecond;
-  std::printf("dump %s: %ju bytes in %.2f s, wire time %.2f s, ratio %.4f; CPU %.2f %% of the "
-              "dump; peak RSS %.1f MiB\n",
-              lane(), static_cast<uintmax_t>(fs::file_size(rom())), wall, wire, wall / wire,
-              100 * cpu / wall, rss / 1024.0);
-}
+TEST_F(TransferBench, RomDumpAtTheLineRate) { time_dump({}, ""); }
+
+// The bar redraws in place of the marks: it must cost the transfer nothing.
+TEST_F(TransferBench, RomDumpWithTheBar) { time_dump({"--progress", "bar"}, " with the bar"); }
 
 TEST_F(TransferBench, SaveUploadPacedByTheReader) { time_upload({}, ""); }
+
+TEST_F(TransferBench, SaveUploadWithTheBar) {
+  time_upload({}, " with the bar", {"--progress", "bar"});
+}
 
 // A lone request byte waits out the adapter's 16 ms latency timer.
 TEST_F(TransferBench, SaveUploadOverFtdiLikeDelivery) { time_upload({"--usb", "ftdi"}, " over ftdi"); }

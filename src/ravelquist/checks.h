@@ -7,4 +7,6 @@
 struct Checks {
   std::vector<KnownGoodList> known_good;  // none: ROM dumps are not looked up
   bool read_back_saves = false;           // --verify
+  bool backup_saves = false;              // --backup: keep the cartridge's save before a write
+  bool report_images = false;             // --report: "<image>.txt" beside each image
 };

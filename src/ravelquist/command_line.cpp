@@ -33,7 +33,45 @@ const Option options_table[] = {
      [](CommandLine &o, const std::string &value) { o.dat_files.push_back(value); }},
     {"verify", '\0', nullptr, "read each written save back and compare it with what was sent",
      [](CommandLine &o, const std::string &) { o.verify = true; }},
+    {"backup", '\0', nullptr, "in the menu, keep the cartridge's save before writing one",
+     [](CommandLine &o, const std::string &) { o.backup = true; }},
+    {"yes", 'y', nullptr, "confirm write-save and erase-save",
+     [](CommandLine &o, const std::string &) { o.yes = true; }},
+    {"no-verify", '\0', nullptr, "do not read the save back after write-save or erase-save",
+     [](CommandLine &o, const std::string &) { o.no_verify = true; }},
+    {"no-backup", '\0', nullptr, "do not keep the cartridge's save before write-save or erase-save",
+     [](CommandLine &o, const std::string &) { o.no_backup = true; }},
+    {"json", '\0', nullptr, "print one JSON object at the end; all else goes to stderr",
+     [](CommandLine &o, const std::string &) { o.json = true; }},
+    {"report", '\0', nullptr, "write <image>.txt beside each image: hashes, header, findings",
+     [](CommandLine &o, const std::string &) { o.report = true; }},
+    {"progress", '\0', "MODE", "marks, bar or none (commands: bar on a terminal, else none)",
+     [](CommandLine &o, const std::string &value) { o.progress = value; }},
+    {"directory", 'C', "DIR", "work in DIR: config.ini, lists and images",
+     [](CommandLine &o, const std::string &value) { o.directory = value; }},
 };
+
+struct Command {
+  const char *name;
+  const char *file;  // nullptr: no FILE; else how help names it
+  bool file_required;
+  const char *help;
+};
+
+const Command commands_table[] = {
+    {"info", nullptr, false, "show the cartridge's header"},
+    {"dump-rom", "[FILE]", false, "dump the ROM (FILE: the title's .gb)"},
+    {"dump-save", "[FILE]", false, "dump the save RAM (FILE: the title's .sav)"},
+    {"write-save", "FILE", true, "write FILE into the save RAM, after a backup of it"},
+    {"erase-save", nullptr, false, "fill the save RAM with 0xFF, after a backup of it"},
+};
+
+const Command *find_command(const std::string &word) {
+  for (const Command &command : commands_table) {
+    if (word == command.name) return &command;
+  }
+  return nullptr;
+}
 
 const Option *find_long(const std::string &name) {
   for (const Option &option : options_table) {
@@ -70,6 +108,13 @@ ParsedCommandLine parse_command_line(const std::vector<std::string> &arguments) 
     } else if (argument.size() >= 2 && argument[0] == '-' && argument[1] != '-') {
       option = find_short(argument[1]);
       if (argument.size() > 2) attached = argument.substr(2);
+    } else if (!parsed.options.command && find_command(argument) != nullptr) {
+      parsed.options.command = argument;
+      continue;
+    } else if (parsed.options.command && find_command(*parsed.options.command)->file != nullptr &&
+               !parsed.options.file && !argument.empty()) {
+      parsed.options.file = argument;
+      continue;
     } else {
       parsed.error = "unexpected argument \"" + argument + "\"";
       break;
@@ -88,19 +133,31 @@ ParsedCommandLine parse_command_line(const std::vector<std::string> &arguments) 
       option->apply(parsed.options, *attached);
     }
   }
+  const CommandLine &o = parsed.options;
+  if (!parsed.error.empty()) return parsed;
+  if (o.progress && *o.progress != "marks" && *o.progress != "bar" && *o.progress != "none") {
+    parsed.error = "--progress takes marks, bar or none, not \"" + *o.progress + "\"";
+  } else if (o.command && find_command(*o.command)->file_required && !o.file) {
+    parsed.error = *o.command + " needs a FILE";
+  } else if (o.json && !o.command) {
+    parsed.error = "--json needs a command";
+  }
   return parsed;
 }
 
 std::string usage_line(const std::string &error) {
   return "ravelquist: " + error +
          "; usage: ravelquist [--port PORT] [--list] [--dat FILE]... [--verify] [--no-pause] "
-         "[--help] [--version]";
+         "[--help] [--version] [--backup] [--progress MODE] [-C DIR] [--yes] [--no-verify] "
+         "[--no-backup] [--json] [--report] [info | dump-rom [FILE] | dump-save [FILE] | "
+         "write-save FILE | erase-save]";
 }
 
 std::string help_text() {
   std::string text =
-      "usage: ravelquist [options]\n"
-      "Shows the cartridge in the reader, dumps its ROM and save RAM, and writes a save back.\n\n";
+      "usage: ravelquist [options] [COMMAND [FILE]]\n"
+      "Shows the cartridge in the reader, dumps its ROM and save RAM, and writes a save back.\n"
+      "Without a COMMAND it offers a menu.\n\n";
   for (const Option &option : options_table) {
     std::string names = option.short_name != '\0' ? std::string("-") + option.short_name + ", "
                                                   : std::string("    ");
@@ -108,6 +165,13 @@ std::string help_text() {
     if (option.value_name != nullptr) names += std::string(" ") + option.value_name;
     names.resize(names.size() < 20 ? 20 : names.size() + 1, ' ');
     text += "  " + names + option.help + "\n";
+  }
+  text += "\nCommands, each run once without the menu:\n";
+  for (const Command &command : commands_table) {
+    std::string names = command.name;
+    if (command.file != nullptr) names += std::string(" ") + command.file;
+    names.resize(names.size() < 20 ? 20 : names.size() + 1, ' ');
+    text += "  " + names + command.help + "\n";
   }
   text +=
       "\nWithout --port, config.ini in the working folder holds the port index: the COM\n"

@@ -12,6 +12,18 @@ struct CommandLine {
   bool no_pause = false;
   std::vector<std::string> dat_files;  // known-good lists beside the working folder's *.dat
   bool verify = false;                 // read written saves back
+  bool backup = false;                 // the menu keeps the cartridge's save before a write
+
+  // A one-shot command instead of the menu, and its file.
+  std::optional<std::string> command;  // "info", "dump-rom", ... as typed
+  std::optional<std::string> file;
+  bool yes = false;        // the write is confirmed
+  bool no_verify = false;  // a command's write is not read back
+  bool no_backup = false;  // a command's write does not keep the save first
+  bool json = false;       // one JSON object on standard output, the rest on standard error
+  bool report = false;     // "<image>.txt" beside each image
+  std::optional<std::string> directory;  // -C: the working folder
+  std::optional<std::string> progress;   // "marks", "bar" or "none"
 };
 
 struct ParsedCommandLine {
@@ -20,7 +32,8 @@ struct ParsedCommandLine {
 };
 
 // The arguments after the program's name, in the usual forms: --name,
-// --name VALUE, --name=VALUE, -s, -s VALUE and -sVALUE.
+// --name VALUE, --name=VALUE, -s, -s VALUE and -sVALUE; then, anywhere
+// among them, a command word and the FILE it takes.
 ParsedCommandLine parse_command_line(const std::vector<std::string> &arguments);
 
 // The one line printed on the error stream for a refused command line.

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 // How a job on the line ended. Anything but `done` ends the program once the
 // job has made its report.
@@ -12,3 +13,15 @@ enum class JobEnd {
 // The exit status for a job's end: 0 for `done`, 128 plus the signal's
 // number for `interrupted` (130 for Ctrl-C).
 int exit_status(JobEnd end);
+
+// Ends a job's hold on interrupts (a job begins with defer_interrupts()). One
+// that came after the job's last look, while it made its report, ends the
+// program now rather than at the next job.
+JobEnd end_job(JobEnd end);
+
+// After the job's own report: one line when the reader is gone, then the
+// exit status for the job's end. For the menu and the commands alike.
+int end_of_job(JobEnd end);
+
+// The line in place of the header when the reader did not answer.
+std::string no_answer_line();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "ravelquist/commands/one_shot.h"
 #include "ravelquist/command_line.h"
 #include "ravelquist/commands/photos_command.h"
 #include "ravelquist/exit_pause.h"
@@ -21,10 +22,15 @@ int main(int argc, char **argv) {
   const ParsedCommandLine command =
       parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   Checks checks;
-  std::optional<int> status = start_up(command, checks);
-  if (!status) {
-    status = run_menu(checks);
-    RS232_CloseComport(cport_nr);
+  std::optional<int> status;
+  if (command.error.empty() && command.options.command) {
+    status = run_command(command);
+  } else {
+    status = start_up(command, checks);
+    if (!status) {
+      status = run_menu(checks);
+      RS232_CloseComport(cport_nr);
+    }
   }
   if (pauses_before_exit(host_console_is_own(), command.options.no_pause)) wait_for_enter();
   return *status;

@@ -1,12 +1,17 @@
 #include "ravelquist/startup.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
+
+#include "host/host_clock.h"
 
 #include "ravelquist/config.h"
 #include "ravelquist/known_good/list_loader.h"
 #include "ravelquist/port_choice.h"
 #include "ravelquist/port_list.h"
+#include "ravelquist/progress_bar.h"
 #include "ravelquist/settings.h"
 #include "ravelquist/version.h"
 #include "rs232/rs232.h"
@@ -20,11 +25,33 @@ int refuse(const std::string &error) {
   return STATUS_USAGE;
 }
 
+// The menu shows the marks unless told otherwise; a command draws the bar on
+// standard error when a person watches it there.
+void choose_progress(const CommandLine &options) {
+  ProgressStyle style = ProgressStyle::marks;
+  if (options.command) {
+    style = is_terminal(ConsoleStream::error) ? ProgressStyle::bar : ProgressStyle::none;
+  }
+  if (options.progress == "marks") style = ProgressStyle::marks;
+  if (options.progress == "bar") style = ProgressStyle::bar;
+  if (options.progress == "none") style = ProgressStyle::none;
+  set_progress_style(style, options.command ? stderr : stdout);
+}
+
 }  // namespace
 
 std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks) {
   const CommandLine &options = command.options;
   if (!command.error.empty()) return refuse(command.error);
+  if (options.directory) {
+    std::error_code failed;
+    std::filesystem::current_path(*options.directory, failed);
+    if (failed) {
+      std::fprintf(stderr, "ravelquist: can not work in %s: %s\n", options.directory->c_str(),
+                   failed.message().c_str());
+      return STATUS_USAGE;
+    }
+  }
   std::optional<PortName> chosen;
   if (options.port) {
     std::string error;
@@ -48,6 +75,9 @@ std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks) {
   std::printf("################################\n\n");
   checks.known_good = load_known_good_lists(find_list_files(options.dat_files));
   checks.read_back_saves = options.verify;
+  checks.backup_saves = options.backup;
+  checks.report_images = options.report;
+  choose_progress(options);
   if (chosen) {
     choose_port(*chosen);
   } else {

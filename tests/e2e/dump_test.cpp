@@ -53,10 +53,19 @@ TEST_P(CleanDumpTest, DumpsAreExactCopiesOfTheCartridge) {
   ASSERT_TRUE(dump("2", "\nDumping RAM to RAVELQUIST DEMO.sav... ", printed));
   ASSERT_TRUE(leave());
 
+  // The earlier image held other bytes, so it was kept under the date of its last change.
+  std::string kept;
+  for (const auto &entry : fs::directory_iterator(work())) {
+    const std::string name = entry.path().filename().string();
+    const std::regex dated(R"(RAVELQUIST DEMO\.\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.gb)");
+    if (std::regex_match(name, dated)) kept = name;
+  }
+  EXPECT_EQ(read_file(work() / kept), "an earlier image, which the dump replaces");
   EXPECT_EQ(program().transcript(),
-            banner(1) + kDemoHeader + kMenu + kDumpingRom + "#########32K########64K\n\n" +
-                kDemoHeader + kMenu + "\nDumping RAM to RAVELQUIST DEMO.sav... ###\n\n" +
-                kDemoHeader + kMenu);
+            banner(1) + kDemoHeader + kMenu + kDumpingRom + "#########32K########64K" +
+                "\nThe earlier " + kRomImage + " holds other bytes, so it is kept as " + kept +
+                ".\n\n" + kDemoHeader + kMenu +
+                "\nDumping RAM to RAVELQUIST DEMO.sav... ###\n\n" + kDemoHeader + kMenu);
   EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
   EXPECT_TRUE(same_bytes(read_file(work() / "RAVELQUIST DEMO.sav"), save));
 }
@@ -359,6 +368,25 @@ TEST_F(NativeDumpTest, FileSizeLimitKeepsTheEarlierImage) {
   // The stream was still read to its end, not left for the header query.
   EXPECT_TRUE(reader().logged("sent 65536"));
   EXPECT_EQ(next_cycle, kDemoHeader);
+}
+
+}  // namespace
+
+namespace {
+
+// --progress bar in the menu: the bar in the marks' place, ending in one
+// line with the total, the time and the rate; --report writes the report.
+TEST_F(DumpTest, MenuDrawsTheBarInPlaceOfTheMarksAndWritesTheReport) {
+  ASSERT_TRUE(start_at_menu({}, {}, {"--progress", "bar", "--report"}));
+  std::string printed;
+  ASSERT_TRUE(dump("1", kDumpingRom, printed));
+  ASSERT_TRUE(leave());
+
+  EXPECT_TRUE(std::regex_match(
+      printed, std::regex("\n  [^\n]*\r  64 KiB in \\d+:\\d\\d, \\d+\\.\\d KiB/s *\nReport: " +
+                          std::string("RAVELQUIST DEMO") + "\\.gb\\.txt\\.")))
+      << testing::PrintToString(printed);
+  EXPECT_THAT(read_file(work() / (kRomImage + ".txt")), HasSubstr("\nTrusted: yes\n"));
 }
 
 }  // namespace

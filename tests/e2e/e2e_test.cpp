@@ -87,7 +87,9 @@ std::string error_file_name(size_t index) { return "program" + std::to_string(in
 
 void EndToEndTest::start_program(ChildSetup setup, const std::vector<std::string> &arguments) {
   setup.directory = work_.string();
-  setup.error_file = (scratch_ / error_file_name(programs_.size())).string();
+  if (setup.error_file.empty()) {
+    setup.error_file = (scratch_ / error_file_name(programs_.size())).string();
+  }
   programs_.push_back(std::make_unique<Session>(target_.launch(setup, arguments),
                                                 target_.text_mode_output()));
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -157,5 +158,37 @@ INSTANTIATE_TEST_SUITE_P(
                             "\nNo header came from the reader, so it is not clear which cartridge "
                             "is in it. Nothing was sent."}),
     [](const testing::TestParamInfo<Refusal> &info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// With --backup the menu keeps the cartridge's save under a dated name
+// before it writes; the copy holds what the cartridge held.
+TEST_F(UploadTest, BackupOptionKeepsTheCartridgesSaveFirst) {
+  const std::string held = pattern_bytes(8192);
+  const std::string written(8192, 'w');
+  write_file(cartridge_save(), held);
+  write_file(work() / kSave, written);
+  ASSERT_TRUE(start_at_menu({}, {}, {"--backup"}));
+  ASSERT_TRUE(program().send_line("3"));
+  ASSERT_TRUE(program().expect(kConfirm));
+  ASSERT_TRUE(program().send_line("y"));
+  std::string backup;
+  ASSERT_TRUE(program().expect("\nWriting to RAM from RAVELQUIST DEMO.sav... ", &backup));
+  ASSERT_TRUE(program().expect(kMenu));
+  ASSERT_TRUE(program().send_line("4"));
+  ASSERT_TRUE(program().exits_with(0));
+  ASSERT_TRUE(reader().stop());
+
+  std::smatch named;
+  ASSERT_TRUE(std::regex_match(
+      backup, named,
+      std::regex(R"(\nKeeping the cartridge's save in (RAVELQUIST DEMO\.\d{4}-\d\d-\d\d_\d\d-\d\d-)"
+                 R"(\d\d\.sav)\.\.\. ###\nThe cartridge's save is kept in \1\.)")))
+      << backup;
+  EXPECT_TRUE(same_bytes(read_file(work() / named[1].str()), held));
+  EXPECT_TRUE(same_bytes(read_file(cartridge_save()), written));
+}
 
 }  // namespace

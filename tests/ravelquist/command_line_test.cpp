@@ -91,6 +91,60 @@ TEST(ParseCommandLine, RefusesUnknownOptionsMissingValuesAndExtraArguments) {
   }
 }
 
+// A command word, its FILE and the options that go with the commands.
+TEST(ParseCommandLine, TakesACommandWithItsFileAndOptions) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char *command;
+    const char *file;  // nullptr: none
+  } cases[] = {
+      {{"info"}, "info", nullptr},
+      {{"dump-rom"}, "dump-rom", nullptr},
+      {{"dump-rom", "shelf/TETRIS.gb"}, "dump-rom", "shelf/TETRIS.gb"},
+      {{"--port", "COM3", "dump-save", "a.sav", "--json"}, "dump-save", "a.sav"},
+      {{"write-save", "info"}, "write-save", "info"},  // after the command, a FILE is a FILE
+      {{"--yes", "erase-save"}, "erase-save", nullptr},
+  };
+  for (const auto &c : cases) {
+    const ParsedCommandLine parsed = parse_command_line(c.arguments);
+    const std::string shown = testing::PrintToString(c.arguments);
+    EXPECT_EQ(parsed.error, "") << shown;
+    EXPECT_EQ(parsed.options.command, std::optional<std::string>(c.command)) << shown;
+    EXPECT_EQ(parsed.options.file,
+              c.file != nullptr ? std::optional<std::string>(c.file) : std::nullopt)
+        << shown;
+  }
+  const CommandLine all = parse_command_line({"-C", "shelf", "--yes", "--no-verify", "--no-backup",
+                                              "--report", "--progress=none", "--backup",
+                                              "write-save", "x.sav"})
+                              .options;
+  EXPECT_EQ(all.directory, std::optional<std::string>("shelf"));
+  EXPECT_TRUE(all.yes && all.no_verify && all.no_backup && all.report && all.backup);
+  EXPECT_EQ(all.progress, std::optional<std::string>("none"));
+  EXPECT_EQ(parse_command_line({"--progress", "bar"}).options.progress,
+            std::optional<std::string>("bar"));  // the menu takes it too
+}
+
+TEST(ParseCommandLine, RefusesCommandsItCanNotRun) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char *error;
+  } cases[] = {
+      {{"write-save"}, "write-save needs a FILE"},
+      {{"info", "x.gb"}, "unexpected argument \"x.gb\""},
+      {{"erase-save", "x.sav"}, "unexpected argument \"x.sav\""},
+      {{"dump-rom", "a.gb", "b.gb"}, "unexpected argument \"b.gb\""},
+      {{"dump-ram"}, "unexpected argument \"dump-ram\""},
+      {{"--progress", "dots", "info"}, "--progress takes marks, bar or none, not \"dots\""},
+      {{"--json"}, "--json needs a command"},
+      {{"-C"}, "-C/--directory needs a DIR"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(parse_command_line(c.arguments).error, c.error)
+        << testing::PrintToString(c.arguments);
+  }
+}
+
 TEST(UsageLine, IsOneLineWithTheReasonAndTheOptions) {
   std::string line = usage_line("unknown option \"--bogus\"");
   EXPECT_EQ(line.find('\n'), std::string::npos);
@@ -101,7 +155,11 @@ TEST(UsageLine, IsOneLineWithTheReasonAndTheOptions) {
 TEST(HelpText, NamesEveryOptionInBothSpellings) {
   std::string help = help_text();
   for (const char *name : {"-p, --port PORT", "-l, --list", "--no-pause", "-h, --help",
-                           "-V, --version", "--dat FILE", "--verify", "config.ini", "*.dat"}) {
+                           "-V, --version", "--dat FILE", "--verify", "config.ini", "*.dat",
+                           "-y, --yes", "--no-verify", "--no-backup", "--backup", "--json",
+                           "--report", "--progress MODE", "-C, --directory DIR", "info",
+                           "dump-rom [FILE]", "dump-save [FILE]", "write-save FILE",
+                           "erase-save"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }

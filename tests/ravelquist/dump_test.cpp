@@ -150,7 +150,12 @@ TEST_F(WriteToFile, LineErrorsDuringTheDumpMakeItUntrusted) {
     const std::string printed = dump(announcing(1));
     const std::string marks = "#########32K########64K";
     if (c.finding == nullptr) {
-      EXPECT_EQ(printed, marks);
+      // Trusted: it replaces the earlier image, which is kept under a dated name.
+      EXPECT_EQ(printed.rfind(marks + "\nThe earlier GAME.gb holds other bytes, so it is kept as "
+                                      "GAME.",
+                              0),
+                0u)
+          << printed;
       EXPECT_EQ(read_file("GAME.gb"), rom);
       continue;
     }
@@ -449,5 +454,57 @@ TEST_F(WriteToFile, ReplacesALinkAtTheImageNamesRatherThanWritingThroughIt) {
         << c.kind;
     EXPECT_EQ(read_file(c.link), c.image) << c.kind;
     EXPECT_EQ(read_file(precious), "the file behind the link") << c.kind;
+  }
+}
+
+// What the dump hands back tells the same story as its lines: where the
+// image went, whether it is trusted, its hashes and every line printed.
+TEST_F(WriteToFile, HandsBackWhatItMadeAndPrinted) {
+  const std::string rom = make_test_rom(65536);
+  const struct {
+    const char *what;
+    std::string image;
+    const char *earlier;  // nullptr: none
+    const char *file;
+    bool trusted;
+    bool kept_earlier;
+  } cases[] = {
+      {"clean", rom, nullptr, "GAME.gb", true, false},
+      {"same earlier", rom, "", "GAME.gb", true, false},  // "": the same bytes as the image
+      {"other earlier", rom, "older", "GAME.gb", true, true},
+      {"short beside earlier", rom.substr(0, 20000), "older", "GAME.gb.bad", false, false},
+      {"short alone", rom.substr(0, 20000), nullptr, "GAME.gb", false, false},
+  };
+  for (const auto &c : cases) {
+    fake::reset();
+    for (const auto &entry : std::filesystem::directory_iterator(".")) {
+      std::filesystem::remove(entry.path());
+    }
+    if (c.earlier != nullptr) write_file("GAME.gb", *c.earlier == '\0' ? rom : c.earlier);
+    fake::set_reader(streaming(c.image));
+    DumpOutcome outcome;
+    const std::string printed = output_of([&] {
+      write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(1), {}, &outcome);
+    });
+    EXPECT_EQ(outcome.file, c.file) << c.what;
+    EXPECT_EQ(read_file(outcome.file), c.image) << c.what;
+    EXPECT_EQ(outcome.trusted, c.trusted) << c.what;
+    EXPECT_EQ(outcome.bytes, static_cast<long long>(c.image.size())) << c.what;
+    EXPECT_EQ(outcome.expected_bytes, 65536) << c.what;
+    std::string lines;
+    for (const std::string &line : outcome.findings) lines += "\n" + line;
+    const size_t after_marks = std::min(printed.find('\n'), printed.size());
+    EXPECT_EQ(printed.substr(after_marks), lines) << c.what;
+    ASSERT_TRUE(outcome.digest) << c.what;
+    DumpHash hash;
+    hash.add(reinterpret_cast<const unsigned char *>(c.image.data()), c.image.size());
+    const DumpDigest expected = hash.finish();
+    EXPECT_EQ(outcome.digest->sha256, expected.sha256) << c.what;
+    EXPECT_EQ(outcome.digest->md5, expected.md5) << c.what;
+    EXPECT_EQ(outcome.kept_earlier_as.has_value(), c.kept_earlier) << c.what;
+    if (outcome.kept_earlier_as) {
+      EXPECT_EQ(read_file(*outcome.kept_earlier_as), "older");
+    }
+    EXPECT_FALSE(outcome.known_good) << c.what;  // no list: not looked up
   }
 }

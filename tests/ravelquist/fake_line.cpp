@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "host/host.h"
+#include "host/host_clock.h"
 #include "rs232/rs232.h"
 
 namespace fake {
@@ -121,6 +122,8 @@ void set_ports(std::vector<std::string> ports) { state().ports = std::move(ports
 }  // namespace fake
 
 void host_start() {}
+
+long long monotonic_ms() { return fake::now_ms(); }
 
 void delay_ms(int milliseconds) {
   fake::state().delays.push_back(milliseconds);

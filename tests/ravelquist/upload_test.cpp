@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fake_line.h"
+#include "ravelquist/progress_bar.h"
 #include "scratch.h"
 
 namespace {
@@ -72,6 +73,19 @@ TEST_F(WriteSave, AnswersEveryRequestWith64BytesUntilTheReaderSaysEnd) {
   fake::set_reader(asking(requests(128)));
   EXPECT_EQ(upload(), std::string(128, '#'));
   EXPECT_EQ(fake::sent_text(), command + save);
+}
+
+// The bar counts the bytes sent against the save's size, not the requests.
+TEST_F(WriteSave, BarCountsTheBytesSent) {
+  write_file("GAME.sav", pattern(8192));
+  fake::set_reader(asking(requests(128)));
+  set_progress_style(ProgressStyle::bar, stdout);
+  const std::string shown = upload();
+  set_progress_style(ProgressStyle::marks, nullptr);
+  EXPECT_EQ(shown.rfind("\n  64 B / 8 KiB   0%", 0), 0u) << shown;
+  EXPECT_NE(shown.find("\r  4 KiB / 8 KiB   50%"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r  8 KiB in 0:"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('#'), std::string::npos) << shown;
 }
 
 TEST_F(WriteSave, SendsOneBytePerMillisecondAndRestsAfterEachBlock) {

@@ -9,10 +9,12 @@
 #include <system_error>
 
 #include "host/files.h"
+#include "host/host_clock.h"
+#include "ravelquist/images/earlier_image.h"
 #include "ravelquist/known_good/dump_hash.h"
 #include "ravelquist/known_good/verdict.h"
 #include "ravelquist/link/dump_stream.h"
-#include "ravelquist/progress.h"
+#include "ravelquist/progress_bar.h"
 
 namespace {
 
@@ -31,12 +33,20 @@ bool file_exists(const std::string &name) {
   return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
 }
 
-// The known-good lists' view of a ROM dump, hashed as its blocks arrive.
-// Saves are not looked up: the lists hold ROMs.
+// Prints one line after the progress and keeps it among the dump's findings.
+void say(DumpOutcome &outcome, const std::string &line) {
+  std::printf("\n%s", line.c_str());
+  outcome.findings.push_back(line);
+}
+
+// The known-good lists' view of a ROM dump, hashed as its blocks arrive;
+// also the hashes a caller asked for. Saves are not looked up: the lists
+// hold ROMs.
 class KnownGoodCheck {
  public:
-  KnownGoodCheck(ImageKind kind, const std::vector<KnownGoodList> &lists) : lists_(lists) {
-    if (kind != ImageKind::rom || lists.empty()) return;
+  KnownGoodCheck(ImageKind kind, const std::vector<KnownGoodList> &lists, bool hashes_wanted)
+      : lists_(kind == ImageKind::rom ? lists : no_lists_) {
+    if (lists_.empty() && !hashes_wanted) return;
     try {
       hash_.emplace();
     } catch (const std::runtime_error &error) {
@@ -48,19 +58,28 @@ class KnownGoodCheck {
     if (hash_) hash_->add(block.bytes, static_cast<size_t>(block.count));
   }
 
+  // The hashes of everything added; empty when libgcrypt refused them.
+  std::optional<DumpDigest> finish() {
+    if (hash_) digest_ = hash_->finish();
+    hash_.reset();
+    return digest_;
+  }
+
   // The line for a dump that the header's checks let through, if any.
-  void report() {
+  void report(DumpOutcome &outcome) {
+    if (lists_.empty()) return;
     if (!failure_.empty()) {
-      std::printf("\nThe dump was not checked against the known-good lists (%s).",
-                  failure_.c_str());
-    } else if (hash_) {
-      const auto line = known_good_verdict(lists_, hash_->finish());
-      if (line) std::printf("\n%s", line->c_str());
+      say(outcome, "The dump was not checked against the known-good lists (" + failure_ + ").");
+    } else if (digest_) {
+      outcome.known_good = known_good_match(lists_, *digest_);
+      say(outcome, known_good_line(*outcome.known_good, *digest_));
     }
   }
 
  private:
+  static inline const std::vector<KnownGoodList> no_lists_{};
   const std::vector<KnownGoodList> &lists_;
+  std::optional<DumpDigest> digest_;
   std::optional<DumpHash> hash_;
   std::string failure_;
 };
@@ -75,30 +94,48 @@ std::string lost_on_the_line(long errors) {
 }
 
 // Puts the finished "<file_name>.part" where `verdict` says it belongs.
+// An earlier file with other bytes is first moved to a dated name.
 void keep_image(const std::string &partial_name, const std::string &file_name,
-                const ImageVerdict &verdict, long long size) {
+                const ImageVerdict &verdict, long long size, DumpOutcome &outcome) {
   if (verdict.trusted || !file_exists(file_name)) {
-    std::string error = move_file(partial_name, file_name);
+    std::string error;
+    if (verdict.trusted) {
+      outcome.kept_earlier_as = keep_earlier_image(file_name, partial_name, error);
+    }
+    if (outcome.kept_earlier_as) {
+      say(outcome, "The earlier " + file_name + " holds other bytes, so it is kept as " +
+                       *outcome.kept_earlier_as + ".");
+    } else if (!error.empty()) {
+      outcome.file = partial_name;
+      say(outcome, "Could not keep the earlier " + file_name + " under a dated name: " + error +
+                       ". It is left as it was, and the new image is kept as " + partial_name +
+                       ".");
+      return;
+    }
+    error = move_file(partial_name, file_name);
+    outcome.file = error.empty() ? file_name : partial_name;
+    outcome.trusted = verdict.trusted && error.empty();
     if (!error.empty()) {
-      std::printf("\nCould not replace %s: %s. The new image is kept as %s.", file_name.c_str(),
-                  error.c_str(), partial_name.c_str());
+      say(outcome, "Could not replace " + file_name + ": " + error + ". The new image is kept as " +
+                       partial_name + ".");
     }
     return;
   }
-  std::printf("\nThis dump can not be trusted, so the earlier %s is left as it was",
-              file_name.c_str());
+  std::string line = "This dump can not be trusted, so the earlier " + file_name +
+                     " is left as it was";
   if (size == 0) {
     std::remove(partial_name.c_str());
-    std::printf(".");
+    say(outcome, line + ".");
     return;
   }
   const std::string bad_name = file_name + ".bad";
   std::string error = move_file(partial_name, bad_name);
+  outcome.file = error.empty() ? bad_name : partial_name;
   if (error.empty()) {
-    std::printf("; what was received is in %s.", bad_name.c_str());
+    say(outcome, line + "; what was received is in " + bad_name + ".");
   } else {
-    std::printf("; what was received is in %s, since %s could not be written: %s.",
-                partial_name.c_str(), bad_name.c_str(), error.c_str());
+    say(outcome, line + "; what was received is in " + partial_name + ", since " + bad_name +
+                     " could not be written: " + error + ".");
   }
 }
 
@@ -106,22 +143,27 @@ void keep_image(const std::string &partial_name, const std::string &file_name,
 
 JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char *command,
                      ImageKind kind, const HeaderCodes &header,
-                     const std::vector<KnownGoodList> &known_good) {
+                     const std::vector<KnownGoodList> &known_good, DumpOutcome *wanted) {
+  DumpOutcome local;
+  DumpOutcome &outcome = wanted != nullptr ? *wanted : local;
+  outcome = DumpOutcome{};
+  const auto announced = announced_size(kind, header);
+  outcome.expected_bytes = announced;
   std::fflush(stdout);
   const std::string partial_name = file_name + ".part";
   std::string create_error;
   std::FILE *image = create_own_file(partial_name, create_error);
   if (image == nullptr) {
-    std::printf("\nCan not create %s: %s. Nothing was asked of the reader.", partial_name.c_str(),
-                create_error.c_str());
+    say(outcome, "Can not create " + partial_name + ": " + create_error +
+                     ". Nothing was asked of the reader.");
     return JobEnd::done;
   }
 
-  ImageTally tally;
-  KnownGoodCheck check(kind, known_good);
-  Progress progress;
+  ImageTally &tally = outcome.tally;
+  KnownGoodCheck check(kind, known_good, wanted != nullptr);
+  TransferProgress progress(outcome.expected_bytes);
   std::string write_error;
-  const auto announced = announced_size(kind, header);
+  const long long started_ms = monotonic_ms();
   const DumpStream stream = receive_dump(line, command, announced, [&](const ReceivedBlock &block) {
     const size_t count = static_cast<size_t>(block.count);
     // After a failed write the stream is still read to its end, so that
@@ -132,16 +174,18 @@ JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char 
     }
     tally_block(tally, block.bytes, block.count);
     check.add(block);
-    show_progress(progress, block.count);
+    progress.block(block.count, block.count);
   });
+  outcome.transfer_ms = monotonic_ms() - started_ms;
+  outcome.bytes = tally.size;
+  progress.finish();
   errno = 0;
   if (std::fclose(image) != 0 && write_error.empty()) write_error = last_error();
 
   if (stream.end == JobEnd::interrupted) {
     std::remove(partial_name.c_str());
-    std::printf("\nInterrupted: the dump was stopped and not saved; an earlier %s is left as it "
-                "was.",
-                file_name.c_str());
+    say(outcome, "Interrupted: the dump was stopped and not saved; an earlier " + file_name +
+                     " is left as it was.");
     return stream.end;
   }
   if (stream.end != JobEnd::done && tally.size == 0) {
@@ -150,9 +194,9 @@ JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char 
   }
   if (!write_error.empty()) {
     std::remove(partial_name.c_str());
-    std::printf("\nCould not write %s: %s. The dump of %lld bytes was not saved, and an earlier "
-                "file of that name is left as it was.",
-                file_name.c_str(), write_error.c_str(), tally.size);
+    say(outcome, "Could not write " + file_name + ": " + write_error + ". The dump of " +
+                     std::to_string(tally.size) +
+                     " bytes was not saved, and an earlier file of that name is left as it was.");
     return stream.end;
   }
 
@@ -168,8 +212,9 @@ JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char 
     verdict.trusted = false;
   }
   if (stream.end != JobEnd::done) verdict.trusted = false;
-  for (const std::string &finding : verdict.findings) std::printf("\n%s", finding.c_str());
-  if (verdict.trusted) check.report();
-  keep_image(partial_name, file_name, verdict, tally.size);
+  for (const std::string &finding : verdict.findings) say(outcome, finding);
+  outcome.digest = check.finish();
+  if (verdict.trusted) check.report(outcome);
+  keep_image(partial_name, file_name, verdict, tally.size, outcome);
   return stream.end;
 }

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "ravelquist/images/dump_outcome.h"
 #include "ravelquist/images/image_check.h"
 #include "ravelquist/job_end.h"
 #include "ravelquist/known_good/known_good_list.h"
@@ -18,6 +19,10 @@
 // as it was and the bytes received are kept as "<file_name>.bad". An
 // interrupted dump keeps nothing. A ROM image that the header's checks
 // trust is looked up in `known_good`, which gives one more line.
+// A trusted image whose earlier file holds other bytes first moves that file
+// to a dated name of its own, with one line. `outcome`, when given, receives
+// what the dump made, its hashes included.
 JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char *command,
                      ImageKind kind, const HeaderCodes &header,
-                     const std::vector<KnownGoodList> &known_good);
+                     const std::vector<KnownGoodList> &known_good,
+                     DumpOutcome *outcome = nullptr);

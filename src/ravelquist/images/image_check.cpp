@@ -17,12 +17,6 @@ std::string format(const char *pattern, long long first, long long second) {
   return text;
 }
 
-unsigned header_checksum(const unsigned char *head) {
-  unsigned checksum = 0;
-  for (size_t at = TITLE_START; at < HEADER_CHECKSUM_AT; ++at) checksum = checksum - head[at] - 1;
-  return checksum & 0xFF;
-}
-
 bool header_checksum_holds(const ImageTally &tally) {
   return tally.size >= static_cast<long long>(ImageTally::HEAD_SIZE) &&
          header_checksum(tally.head) == tally.head[HEADER_CHECKSUM_AT];
@@ -82,8 +76,7 @@ void check_checksums(const ImageTally &tally, bool check_global, ImageVerdict &v
         head[HEADER_CHECKSUM_AT], computed_header));
   }
   unsigned stored_global = head[GLOBAL_CHECKSUM_AT] << 8 | head[GLOBAL_CHECKSUM_AT + 1];
-  unsigned computed_global =
-      (tally.sum - head[GLOBAL_CHECKSUM_AT] - head[GLOBAL_CHECKSUM_AT + 1]) & 0xFFFF;
+  unsigned computed_global = global_checksum(tally);
   if (check_global && computed_global != stored_global) {
     findings.push_back(format(
         "Warning: global checksum mismatch (stored 0x%04llX, computed 0x%04llX). No hardware "
@@ -93,6 +86,17 @@ void check_checksums(const ImageTally &tally, bool check_global, ImageVerdict &v
 }
 
 }  // namespace
+
+unsigned header_checksum(const unsigned char *head) {
+  unsigned checksum = 0;
+  for (size_t at = TITLE_START; at < HEADER_CHECKSUM_AT; ++at) checksum = checksum - head[at] - 1;
+  return checksum & 0xFF;
+}
+
+unsigned global_checksum(const ImageTally &tally) {
+  const unsigned char *head = tally.head;
+  return (tally.sum - head[GLOBAL_CHECKSUM_AT] - head[GLOBAL_CHECKSUM_AT + 1]) & 0xFFFF;
+}
 
 void tally_block(ImageTally &tally, const unsigned char *block, int count) {
   for (int at = 0; at < count; ++at, ++tally.size) {

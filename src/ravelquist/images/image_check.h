@@ -18,6 +18,12 @@ struct ImageTally {
 
 void tally_block(ImageTally &tally, const unsigned char *block, int count);
 
+// The checksums a ROM's header holds, computed from the image: over the
+// header (0x134 to 0x14C), and over the whole image but the global
+// checksum's own two bytes.
+unsigned header_checksum(const unsigned char *head);
+unsigned global_checksum(const ImageTally &tally);
+
 // The size that a header's codes announce, in the cartridge header's own
 // numbering; empty without a header or for a code no cartridge uses.
 std::optional<long long> announced_size(ImageKind kind, const HeaderCodes &header);

@@ -2,6 +2,7 @@
 
 #include <gcrypt.h>
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,8 @@ DumpHash::DumpHash() {
   start_gcrypt();
   gcry_error_t error = gcry_md_open(&handle_, GCRY_MD_CRC32, 0);
   if (!error) error = gcry_md_enable(handle_, GCRY_MD_SHA1);
+  if (!error) error = gcry_md_enable(handle_, GCRY_MD_MD5);
+  if (!error) error = gcry_md_enable(handle_, GCRY_MD_SHA256);
   if (error) {
     if (handle_ != nullptr) gcry_md_close(handle_);
     throw std::runtime_error(std::string("cannot hash the dump: ") + gcry_strerror(error));
@@ -45,5 +48,23 @@ DumpDigest DumpHash::finish() {
   digest.crc32 = std::uint32_t{crc[0]} << 24 | std::uint32_t{crc[1]} << 16 |
                  std::uint32_t{crc[2]} << 8 | std::uint32_t{crc[3]};
   std::memcpy(digest.sha1.data(), gcry_md_read(handle_, GCRY_MD_SHA1), digest.sha1.size());
+  std::memcpy(digest.md5.data(), gcry_md_read(handle_, GCRY_MD_MD5), digest.md5.size());
+  std::memcpy(digest.sha256.data(), gcry_md_read(handle_, GCRY_MD_SHA256), digest.sha256.size());
   return digest;
+}
+
+std::string crc32_hex(std::uint32_t crc32) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(crc32));
+  return text;
+}
+
+std::string hex_digest(const std::uint8_t *bytes, std::size_t count) {
+  std::string text;
+  char pair[3];
+  for (std::size_t at = 0; at < count; ++at) {
+    std::snprintf(pair, sizeof pair, "%02x", bytes[at]);
+    text += pair;
+  }
+  return text;
 }

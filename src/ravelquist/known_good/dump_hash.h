@@ -2,13 +2,21 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // What the lists know a dump by.
 struct DumpDigest {
   std::uint64_t size = 0;
   std::uint32_t crc32 = 0;  // zlib's CRC-32, as the lists give it
   std::array<std::uint8_t, 20> sha1{};
+  // Not looked up, but given in reports and to scripts.
+  std::array<std::uint8_t, 16> md5{};
+  std::array<std::uint8_t, 32> sha256{};
 };
+
+// Lower-case hex of the CRC32 and of a digest, as reports and scripts show them.
+std::string crc32_hex(std::uint32_t crc32);
+std::string hex_digest(const std::uint8_t *bytes, std::size_t count);
 
 // Hashes a dump as it arrives: fed the same blocks as the image file.
 // Throws std::runtime_error if libgcrypt refuses the hashes (a system that

@@ -1,7 +1,6 @@
 #include "ravelquist/known_good/verdict.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "ravelquist/shown_text.h"
 
@@ -11,16 +10,6 @@ struct Candidate {
   const KnownGoodEntry *entry;
   const KnownGoodList *list;
 };
-
-std::string hex(const unsigned char *bytes, size_t count) {
-  std::string text;
-  char pair[3];
-  for (size_t i = 0; i < count; ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
-    text += pair;
-  }
-  return text;
-}
 
 bool sha1_agrees(const KnownGoodEntry &entry, const DumpDigest &dump) {
   return !entry.sha1 || *entry.sha1 == dump.sha1;
@@ -50,25 +39,48 @@ std::vector<Candidate> candidates(const std::vector<KnownGoodList> &lists, const
 
 }  // namespace
 
-std::optional<std::string> known_good_verdict(const std::vector<KnownGoodList> &lists,
-                                              const DumpDigest &dump) {
+std::optional<KnownGoodMatch> known_good_match(const std::vector<KnownGoodList> &lists,
+                                               const DumpDigest &dump) {
   if (lists.empty()) return std::nullopt;
   const std::vector<Candidate> found = candidates(lists, dump);
   const auto good = std::find_if(found.begin(), found.end(), [&](const Candidate &c) {
     return sha1_agrees(*c.entry, dump) && !c.entry->bad_dump;
   });
-  if (good != found.end())
-    return "Verified: " + shown(good->entry->game) + " (" + shown(good->list->file) + ").";
+  if (good != found.end()) {
+    return KnownGoodMatch{KnownGoodVerdict::verified, good->entry->game, good->list->file};
+  }
   const auto bad = std::find_if(found.begin(), found.end(),
                                 [&](const Candidate &c) { return sha1_agrees(*c.entry, dump); });
-  if (bad != found.end())
-    return "Matches " + shown(bad->entry->game) + ", which the list marks as a bad dump.";
-  if (!found.empty())
-    return "CRC32 matches " + shown(found.front().entry->game) +
-           " but SHA-1 does not: treat this as a bad read.";
-  char crc[9];
-  std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(dump.crc32));
-  return std::string("Not in the known-good lists: CRC32 ") + crc + ", SHA-1 " +
-         hex(dump.sha1.data(), dump.sha1.size()) +
+  if (bad != found.end()) {
+    return KnownGoodMatch{KnownGoodVerdict::bad_dump, bad->entry->game, bad->list->file};
+  }
+  if (!found.empty()) {
+    return KnownGoodMatch{KnownGoodVerdict::sha1_mismatch, found.front().entry->game,
+                          found.front().list->file};
+  }
+  return KnownGoodMatch{};
+}
+
+std::string known_good_line(const KnownGoodMatch &match, const DumpDigest &dump) {
+  switch (match.verdict) {
+    case KnownGoodVerdict::verified:
+      return "Verified: " + shown(match.game) + " (" + shown(match.list) + ").";
+    case KnownGoodVerdict::bad_dump:
+      return "Matches " + shown(match.game) + ", which the list marks as a bad dump.";
+    case KnownGoodVerdict::sha1_mismatch:
+      return "CRC32 matches " + shown(match.game) +
+             " but SHA-1 does not: treat this as a bad read.";
+    case KnownGoodVerdict::not_listed:
+      break;
+  }
+  return "Not in the known-good lists: CRC32 " + crc32_hex(dump.crc32) + ", SHA-1 " +
+         hex_digest(dump.sha1.data(), dump.sha1.size()) +
          ". A bad read, or a cartridge the lists do not know.";
+}
+
+std::optional<std::string> known_good_verdict(const std::vector<KnownGoodList> &lists,
+                                              const DumpDigest &dump) {
+  const std::optional<KnownGoodMatch> match = known_good_match(lists, dump);
+  if (!match) return std::nullopt;
+  return known_good_line(*match, dump);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ravelquist/job_end.h"
 #include "ravelquist/link/reader_line.h"

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "ravelquist/known_good/read_back.h"
 #include "ravelquist/link/dump_stream.h"
 #include "ravelquist/link/protocol.h"
 
-JobEnd read_save_back(ReaderLine &line, const std::vector<unsigned char> &sent) {
+JobEnd read_save_back(ReaderLine &line, const std::vector<unsigned char> &sent,
+                      std::optional<ReadBackComparison> *comparison) {
   std::fflush(stdout);
   std::vector<unsigned char> read_back;
   // The save is read back in full, so the stream may pause until it has all
@@ -29,7 +29,9 @@ JobEnd read_save_back(ReaderLine &line, const std::vector<unsigned char> &sent) 
     std::printf("\nThe reader sent more than 8 MiB when asked for the save, so the read-back "
                 "was stopped and the save was not checked.");
   } else {
-    std::printf("\n%s", read_back_verdict(sent, read_back).c_str());
+    const ReadBackComparison compared = compare_read_back(sent, read_back);
+    std::printf("\n%s", read_back_line(compared).c_str());
+    if (comparison != nullptr) *comparison = compared;
   }
   return stream.end;
 }

@@ -1,9 +1,14 @@
 #pragma once
+#include <optional>
 #include <vector>
 
 #include "ravelquist/job_end.h"
+#include "ravelquist/known_good/read_back.h"
 #include "ravelquist/link/reader_line.h"
 
 // Reads the save RAM back as its dump does, into no file, and prints one
 // line: whether it holds `sent` byte for byte, or why it was not checked.
-JobEnd read_save_back(ReaderLine &line, const std::vector<unsigned char> &sent);
+// `comparison`, when given, receives that result when the read-back was
+// compared.
+JobEnd read_save_back(ReaderLine &line, const std::vector<unsigned char> &sent,
+                      std::optional<ReadBackComparison> *comparison = nullptr);

@@ -8,7 +8,7 @@
 #include "ravelquist/link/protocol.h"
 #include "ravelquist/link/received_block.h"
 #include "ravelquist/link/reply.h"
-#include "ravelquist/progress.h"
+#include "ravelquist/progress_bar.h"
 #include "rs232/rs232.h"
 
 namespace {
@@ -50,17 +50,25 @@ JobEnd answer(int port, const std::vector<unsigned char> &save, std::vector<unsi
   return JobEnd::done;
 }
 
-void report_sizes(size_t file_size, size_t sent) {
-  const auto file_bytes = static_cast<unsigned long long>(file_size);
-  const auto sent_bytes = static_cast<unsigned long long>(sent);
+// Prints a line after the progress, and keeps it with the upload's.
+void say(Upload &upload, const std::string &line) {
+  std::printf("\n%s", line.c_str());
+  upload.lines.push_back(line);
+}
+
+void report_sizes(size_t file_size, Upload &upload) {
+  const size_t sent = upload.sent.size();
+  const std::string file_bytes = std::to_string(file_size);
+  const std::string sent_bytes = std::to_string(sent);
+  std::string line;
   if (sent > file_size) {
-    std::printf("\nThe save file ran out: it holds %llu bytes, the reader took %llu; the rest was "
-                "sent as 0xFF.",
-                file_bytes, sent_bytes);
+    line = "The save file ran out: it holds " + file_bytes + " bytes, the reader took " +
+           sent_bytes + "; the rest was sent as 0xFF.";
   } else if (sent < file_size) {
-    std::printf("\nThe save file holds %llu bytes, but the reader took only %llu.", file_bytes,
-                sent_bytes);
+    line = "The save file holds " + file_bytes + " bytes, but the reader took only " + sent_bytes +
+           ".";
   }
+  if (!line.empty()) say(upload, line);
 }
 
 }  // namespace
@@ -86,7 +94,7 @@ Upload write_save(ReaderLine &line, const std::vector<unsigned char> &save, cons
   }
   if (upload.end != JobEnd::done) return upload;
 
-  Progress progress;
+  TransferProgress progress(static_cast<long long>(save.size()));
   ReceivedBlock block;
   int received = 0;
   Heard heard;
@@ -95,12 +103,14 @@ Upload write_save(ReaderLine &line, const std::vector<unsigned char> &save, cons
       upload.capped = true;
       break;
     }
+    const size_t sent_before = upload.sent.size();
     upload.end = answer(line.port, save, upload.sent);
-    show_progress(progress, received);
+    progress.block(received, static_cast<long long>(upload.sent.size() - sent_before));
     if (upload.end != JobEnd::done) break;
     delay_ms(protocol::UPLOAD_BLOCK_MS);
   }
   upload.ended_by_reader = heard == Heard::end;
+  progress.finish();
 
   const auto sent = static_cast<unsigned long long>(upload.sent.size());
   if (upload.end == JobEnd::interrupted) {
@@ -110,10 +120,10 @@ Upload write_save(ReaderLine &line, const std::vector<unsigned char> &save, cons
     return upload;
   }
   if (upload.capped) {
-    std::printf("\nThe reader asked for more than 8 MiB, more than any save holds, so the upload "
+    say(upload, "The reader asked for more than 8 MiB, more than any save holds, so the upload "
                 "was stopped. Check the save in the cartridge before you play.");
   } else {
-    report_sizes(save.size(), upload.sent.size());
+    report_sizes(save.size(), upload);
   }
   if (upload.end == JobEnd::reader_gone && sent > 0) {
     std::printf("\nThe save in the cartridge is now partly written: write it again once the reader "

@@ -17,6 +17,7 @@ struct Upload {
   std::vector<unsigned char> sent;  // every byte answered, padding included
   bool ended_by_reader = false;     // with "END", not by falling silent
   bool capped = false;              // stopped after 8 MiB, more than any save holds
+  std::vector<std::string> lines;   // printed after the progress
 };
 
 // Writes `save` into the cartridge: sends `command` ("WRITERAM\n"), then

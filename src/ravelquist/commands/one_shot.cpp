@@ -1,0 +1,253 @@
+#include "ravelquist/commands/one_shot.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/host_clock.h"
+#include "ravelquist/commands/command_json.h"
+#include "ravelquist/commands/image_report.h"
+#include "ravelquist/commands/save_backup.h"
+#include "ravelquist/console.h"
+#include "ravelquist/images/dump.h"
+#include "ravelquist/images/image_name.h"
+#include "ravelquist/link/header.h"
+#include "ravelquist/link/protocol.h"
+#include "ravelquist/link/reader_line.h"
+#include "ravelquist/link/save_read_back.h"
+#include "ravelquist/link/upload.h"
+#include "ravelquist/photos/camera_note.h"
+#include "ravelquist/settings.h"
+#include "ravelquist/startup.h"
+#include "rs232/rs232.h"
+
+namespace {
+
+// What every job of a command works with.
+struct Job {
+  const CommandLine &options;
+  const Checks &checks;
+  CommandRecord &record;
+  std::string header_text;
+  std::string game_title;
+  HeaderCodes header;
+  ReaderLine line{cport_nr};
+  bool line_open = true;  // the last line printed waits for its line feed
+};
+
+// Prints one line after what came before and keeps it among the findings.
+void say(Job &job, const std::string &line) {
+  std::printf("\n%s", line.c_str());
+  job.record.findings.push_back(line);
+}
+
+// A job that ended early: the line that says so ends the output.
+int ended(Job &job, JobEnd end) {
+  job.line_open = false;
+  return end_of_job(end);
+}
+
+bool writes_the_cartridge(const std::string &command) {
+  return command == "write-save" || command == "erase-save";
+}
+
+int dump_status(ImageKind kind, const DumpOutcome &outcome) {
+  // A cartridge without save RAM has no save to back up: nothing is wrong.
+  const bool no_save_ram = kind == ImageKind::save_ram && outcome.expected_bytes == 0LL;
+  if (no_save_ram && outcome.bytes == 0) return 0;
+  if (!outcome.trusted) return STATUS_UNTRUSTED;
+  if (outcome.known_good && (outcome.known_good->verdict == KnownGoodVerdict::bad_dump ||
+                             outcome.known_good->verdict == KnownGoodVerdict::sha1_mismatch)) {
+    return STATUS_FAILED_CHECK;
+  }
+  return 0;
+}
+
+int run_dump(Job &job, ImageKind kind) {
+  const bool rom = kind == ImageKind::rom;
+  const std::string file =
+      job.options.file.value_or(image_file_name(job.game_title, rom ? ".gb" : ".sav"));
+  std::printf(rom ? "\nDumping ROM to %s... " : "\nDumping RAM to %s... ", file.c_str());
+  DumpOutcome outcome;
+  defer_interrupts();
+  const JobEnd end = end_job(write_to_file(job.line, file, rom ? protocol::READ_ROM : protocol::READ_RAM,
+                                           kind, job.header, job.checks.known_good, &outcome));
+  CommandRecord &record = job.record;
+  if (!outcome.file.empty()) record.file = outcome.file;
+  record.bytes = outcome.bytes;
+  record.expected_bytes = outcome.expected_bytes;
+  record.findings.insert(record.findings.end(), outcome.findings.begin(), outcome.findings.end());
+  if (job.checks.report_images) record.report = report_image(kind, outcome, job.header_text);
+  record.dump = std::move(outcome);
+  if (end != JobEnd::done) return ended(job, end);
+  if (!rom) {
+    const auto photos = camera_save_note(job.game_title, job.header, file);
+    if (photos) std::printf("\n%s", photos->c_str());
+  }
+  return dump_status(kind, *record.dump);
+}
+
+// Asks as the menu does; true for "y".
+bool confirmed(const std::string &what) {
+  std::printf("\n%s", what.c_str());
+  std::printf("\n*** This will erase the save game from your Gameboy Cartridge ***");
+  std::printf("\nPress y to continue or any other key to abort.");
+  std::printf("\n>");
+  if ((read_one_letter() & 0xFF) == 'y') return true;
+  std::printf("Aborted.");
+  return false;
+}
+
+// The backup (unless --no-backup), the upload and its read-back.
+JobEnd back_up_and_write(Job &job, const std::vector<unsigned char> &save, const std::string &what,
+                         int &status) {
+  CommandRecord &record = job.record;
+  if (!job.options.no_backup) {
+    SaveBackup backup;
+    const JobEnd end = back_up_save(job.line, job.game_title, job.header, backup);
+    if (backup.made && job.checks.report_images) {
+      report_image(ImageKind::save_ram, backup.outcome, job.header_text);
+    }
+    const std::vector<std::string> &lines = backup.outcome.findings;
+    record.findings.insert(record.findings.end(), lines.begin(), lines.end());
+    record.backup = std::move(backup);
+    if (end != JobEnd::done) return end;
+    if (record.backup->made && !record.backup->trusted) {
+      status = STATUS_UNTRUSTED;
+      return end;
+    }
+  }
+  std::printf("\n%s ", what.c_str());
+  const Upload upload = write_save(job.line, save, protocol::WRITE_RAM);
+  record.bytes = static_cast<long long>(upload.sent.size());
+  record.findings.insert(record.findings.end(), upload.lines.begin(), upload.lines.end());
+  JobEnd end = upload.end;
+  // Only a reader that said it is done holds the whole save to read back.
+  if (end == JobEnd::done && upload.ended_by_reader && job.checks.read_back_saves) {
+    std::optional<ReadBackComparison> compared;
+    end = read_save_back(job.line, upload.sent, &compared);
+    record.read_back = compared;
+    if (compared) record.findings.push_back(read_back_line(*compared));
+  }
+  if (record.read_back && record.read_back->first_difference) status = STATUS_FAILED_CHECK;
+  return end;
+}
+
+int run_write(Job &job, bool erase) {
+  if (job.header.not_a_header) {
+    say(job, "What the reader sent for the header was not a cartridge header, so it is not clear "
+             "which cartridge is in it. Nothing was sent.");
+    return exit_status(JobEnd::reader_gone);
+  }
+  if (!job.header.received) {
+    say(job, "No header came from the reader, so it is not clear which cartridge is in it. "
+             "Nothing was sent.");
+    return exit_status(JobEnd::reader_gone);
+  }
+  const std::optional<long long> ram_size = announced_size(ImageKind::save_ram, job.header);
+  job.record.expected_bytes = ram_size;
+  std::vector<unsigned char> save;
+  std::string asking, writing;
+  if (erase) {
+    if (!ram_size) {
+      say(job, "The header's RAM size code gives no size Ravelquist knows, so nothing can be "
+               "erased. Nothing was sent.");
+      return STATUS_REFUSED;
+    }
+    if (*ram_size == 0) {
+      say(job, "The cartridge announces no save RAM, so there is nothing to erase. Nothing was "
+               "sent.");
+      return STATUS_REFUSED;
+    }
+    save.assign(static_cast<size_t>(*ram_size), 0xFF);
+    asking = "Going to fill the save RAM with " + std::to_string(*ram_size) + " bytes of 0xFF...";
+    writing = "Erasing the save RAM...";
+  } else {
+    const std::string &file = *job.options.file;
+    if (!load_save(file, save)) return STATUS_REFUSED;
+    job.record.file = file;
+    asking = "Going to write to RAM from " + file + "...";
+    writing = "Writing to RAM from " + file + "...";
+  }
+  // Without --yes the input is a terminal here: the refusal came before the port was opened.
+  if (!job.options.yes && !confirmed(asking)) return STATUS_REFUSED;
+
+  int status = 0;
+  defer_interrupts();
+  const JobEnd end = end_job(back_up_and_write(job, save, writing, status));
+  if (end != JobEnd::done) return ended(job, end);
+  return status;
+}
+
+int run_job(Job &job) {
+  const std::string &command = *job.options.command;
+  if (command == "info") return reply_has_lines(job.header_text) ? 0 : exit_status(JobEnd::reader_gone);
+  if (command == "dump-rom") return run_dump(job, ImageKind::rom);
+  if (command == "dump-save") return run_dump(job, ImageKind::save_ram);
+  return run_write(job, command == "erase-save");
+}
+
+int run(const ParsedCommandLine &command, CommandRecord &record) {
+  const CommandLine &options = command.options;
+  if (writes_the_cartridge(*options.command) && !options.yes &&
+      !is_terminal(ConsoleStream::input)) {
+    const std::string line = *options.command +
+                             " changes the save in the cartridge, and the input is not a terminal "
+                             "to confirm it on: give --yes. Nothing was sent.";
+    std::printf("%s\n", line.c_str());
+    record.findings.push_back(line);
+    return STATUS_REFUSED;
+  }
+  Checks checks;
+  std::optional<int> status = start_up(command, checks);
+  if (status) return *status;
+  // A command's write is read back unless --no-verify says otherwise.
+  checks.read_back_saves = !options.no_verify;
+
+  Job job{options, checks, record, "", "", {}};
+  std::fflush(stdout);
+  const JobEnd end = request_header(job.line, job.header_text);
+  int result;
+  if (end != JobEnd::done) {
+    result = ended(job, end);
+  } else {
+    if (!reply_has_lines(job.header_text)) {
+      std::printf("%s\n", no_answer_line().c_str());
+      record.findings.push_back(no_answer_line());
+    }
+    job.header = show_header(job.header_text, job.game_title);
+    if (job.header.received) {
+      record.title = job.game_title;
+      record.header = job.header;
+    }
+    result = run_job(job);
+    if (*options.command != "info" && job.line_open) std::printf("\n");
+  }
+  std::fflush(stdout);
+  RS232_CloseComport(cport_nr);
+  return result;
+}
+
+}  // namespace
+
+int run_command(const ParsedCommandLine &command) {
+  std::FILE *json_output = nullptr;
+  if (command.options.json) {
+    json_output = divert_output_to_errors();
+    if (json_output == nullptr) {
+      std::fprintf(stderr, "ravelquist: standard output could not be kept for the JSON object.\n");
+      return STATUS_REFUSED;
+    }
+  }
+  CommandRecord record;
+  record.command = *command.options.command;
+  record.exit_status = run(command, record);
+  std::fflush(stdout);
+  if (json_output != nullptr) {
+    record.port = port_name;
+    std::fputs(command_json(record).c_str(), json_output);
+    std::fclose(json_output);
+  }
+  return record.exit_status;
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ravelquist/images/image_check.h"
+#include "ravelquist/known_good/dump_hash.h"
+#include "ravelquist/known_good/verdict.h"
+
+// What one dump made, for the commands' JSON and the reports; the lines are
+// the ones the dump printed.
+struct DumpOutcome {
+  std::string file;  // where the image is now; empty when none was kept
+  long long bytes = 0;
+  std::optional<long long> expected_bytes;
+  std::optional<DumpDigest> digest;      // empty when libgcrypt refused the hashes
+  std::vector<std::string> findings;     // every line printed after the progress
+  bool trusted = false;                  // and written under its own name
+  std::optional<KnownGoodMatch> known_good;  // empty: not looked up
+  std::optional<std::string> kept_earlier_as;
+  ImageTally tally;  // the image's first bytes and their sum
+  long long transfer_ms = 0;
+};

@@ -1,0 +1,204 @@
+#include "ravelquist/images/dump_report.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "ravelquist/link/header.h"
+#include "ravelquist/link/reply.h"
+
+namespace {
+
+constexpr size_t TITLE_AT = 0x134;
+constexpr size_t CGB_FLAG_AT = 0x143;
+constexpr size_t NEW_LICENSEE_AT = 0x144;
+constexpr size_t SGB_FLAG_AT = 0x146;
+constexpr size_t CARTRIDGE_TYPE_AT = 0x147;
+constexpr size_t ROM_SIZE_AT = 0x148;
+constexpr size_t RAM_SIZE_AT = 0x149;
+constexpr size_t DESTINATION_AT = 0x14A;
+constexpr size_t OLD_LICENSEE_AT = 0x14B;
+constexpr size_t VERSION_AT = 0x14C;
+constexpr size_t HEADER_CHECKSUM_AT = 0x14D;
+constexpr size_t GLOBAL_CHECKSUM_AT = 0x14E;
+// An old licensee code of 0x33 says the new two-letter code is used.
+constexpr unsigned char USES_NEW_LICENSEE = 0x33;
+
+std::string hex_byte(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+  return text;
+}
+
+// Text from the cartridge or the reader as it may stand in a UTF-8 line:
+// printable ASCII stays, anything else becomes "?".
+std::string printable(const std::string &text) {
+  std::string shown;
+  for (unsigned char c : text) shown += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  return shown;
+}
+
+std::string title_of(const unsigned char *head) {
+  std::string title;
+  for (size_t at = TITLE_AT; at < CGB_FLAG_AT + 1 && head[at] != 0; ++at) {
+    title += static_cast<char>(head[at]);
+  }
+  // A colour game's last title byte is its CGB flag.
+  if (title.size() == CGB_FLAG_AT + 1 - TITLE_AT && (head[CGB_FLAG_AT] & 0x80) != 0) {
+    title.pop_back();
+  }
+  return printable(title);
+}
+
+const char *cgb_text(unsigned char flag) {
+  if (flag == 0xC0) return "Game Boy Color only";
+  if (flag == 0x80) return "Game Boy Color enhanced";
+  return "none";
+}
+
+std::string duration_text(long long ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", ms / 1000.0);
+  return text;
+}
+
+std::string rate_text(long long bytes, long long ms) {
+  if (ms <= 0) return "not measured";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f B/s", bytes * 1000.0 / ms);
+  return text;
+}
+
+const char *verdict_text(const KnownGoodMatch &match) {
+  switch (match.verdict) {
+    case KnownGoodVerdict::verified: return "verified";
+    case KnownGoodVerdict::bad_dump: return "bad dump";
+    case KnownGoodVerdict::sha1_mismatch: return "SHA-1 differs";
+    case KnownGoodVerdict::not_listed: break;
+  }
+  return "not listed";
+}
+
+void rom_header_lines(const DumpOutcome &outcome, std::string &text) {
+  const unsigned char *head = outcome.tally.head;
+  auto line = [&text](const std::string &key, const std::string &value) {
+    text += key + ": " + value + "\n";
+  };
+  line("ROM title", title_of(head));
+  line("ROM CGB flag", hex_byte(head[CGB_FLAG_AT], 2) + " (" + cgb_text(head[CGB_FLAG_AT]) + ")");
+  line("ROM SGB flag", hex_byte(head[SGB_FLAG_AT], 2) +
+                           (head[SGB_FLAG_AT] == 0x03 ? " (Super Game Boy functions)" : " (none)"));
+  if (head[OLD_LICENSEE_AT] == USES_NEW_LICENSEE) {
+    line("ROM licensee", "new code \"" +
+                             printable(std::string(reinterpret_cast<const char *>(head) +
+                                                       NEW_LICENSEE_AT, 2)) + "\"");
+  } else {
+    line("ROM licensee", "old code " + hex_byte(head[OLD_LICENSEE_AT], 2));
+  }
+  line("ROM cartridge type", hex_byte(head[CARTRIDGE_TYPE_AT], 2));
+  line("ROM ROM size code", hex_byte(head[ROM_SIZE_AT], 2));
+  line("ROM RAM size code", hex_byte(head[RAM_SIZE_AT], 2));
+  line("ROM destination", hex_byte(head[DESTINATION_AT], 2) +
+                              (head[DESTINATION_AT] == 0 ? " (Japan)" : " (overseas)"));
+  line("ROM version", std::to_string(head[VERSION_AT]));
+  line("ROM header checksum", "stored " + hex_byte(head[HEADER_CHECKSUM_AT], 2) + ", computed " +
+                                  hex_byte(header_checksum(head), 2));
+  const unsigned stored_global = head[GLOBAL_CHECKSUM_AT] << 8 | head[GLOBAL_CHECKSUM_AT + 1];
+  line("ROM global checksum", "stored " + hex_byte(stored_global, 4) + ", computed " +
+                                  hex_byte(global_checksum(outcome.tally), 4));
+}
+
+}  // namespace
+
+std::string iso_8601(const LocalTime &when) {
+  const int offset =
+      when.utc_offset_minutes < 0 ? -when.utc_offset_minutes : when.utc_offset_minutes;
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", when.year,
+                when.month, when.day, when.hour, when.minute, when.second,
+                when.utc_offset_minutes < 0 ? '-' : '+', offset / 60, offset % 60);
+  return text;
+}
+
+std::string dump_report(ImageKind kind, const DumpOutcome &outcome, const ReportContext &context) {
+  std::string text;
+  auto line = [&text](const std::string &key, const std::string &value) {
+    text += key + ": " + value + "\n";
+  };
+  line("Date", iso_8601(context.made_at));
+  line("Program", context.program);
+  line("Port", printable(context.port));
+  line("Image", printable(outcome.file));
+  line("Kind", kind == ImageKind::rom ? "ROM" : "save RAM");
+  const std::vector<std::string> reply = read_header_reply(context.header_text).lines;
+  if (reply.empty()) line("Header", "none came from the reader");
+  for (const std::string &reply_line : reply) line("Header line", printable(reply_line));
+  if (kind == ImageKind::rom && outcome.bytes >= static_cast<long long>(ImageTally::HEAD_SIZE)) {
+    rom_header_lines(outcome, text);
+  }
+  line("Size", std::to_string(outcome.bytes) + " bytes");
+  line("Expected size", outcome.expected_bytes ? std::to_string(*outcome.expected_bytes) + " bytes"
+                                               : std::string("not known"));
+  if (outcome.digest) {
+    const DumpDigest &digest = *outcome.digest;
+    line("CRC32", crc32_hex(digest.crc32));
+    line("MD5", hex_digest(digest.md5.data(), digest.md5.size()));
+    line("SHA-1", hex_digest(digest.sha1.data(), digest.sha1.size()));
+    line("SHA-256", hex_digest(digest.sha256.data(), digest.sha256.size()));
+  } else {
+    line("Hashes", "not computed (libgcrypt refused them)");
+  }
+  if (outcome.known_good) {
+    std::string value = verdict_text(*outcome.known_good);
+    if (!outcome.known_good->game.empty()) {
+      value += ", " + outcome.known_good->game + " (" + outcome.known_good->list + ")";
+    }
+    line("Known-good verdict", value);
+  } else {
+    line("Known-good verdict", kind == ImageKind::rom ? "no list" : "not looked up (a save)");
+  }
+  if (outcome.findings.empty()) line("Finding", "none");
+  for (const std::string &finding : outcome.findings) line("Finding", finding);
+  const std::string &file = outcome.file;
+  const bool beside = file.size() > 4 && file.compare(file.size() - 4, 4, ".bad") == 0;
+  line("Trusted", outcome.trusted ? "yes" : beside ? "no, kept beside the earlier image" : "no");
+  if (outcome.kept_earlier_as) line("Earlier image kept as", printable(*outcome.kept_earlier_as));
+  line("Transfer time", duration_text(outcome.transfer_ms));
+  line("Transfer rate", rate_text(outcome.bytes, outcome.transfer_ms));
+  return text;
+}
+
+std::string write_dump_report(ImageKind kind, const DumpOutcome &outcome,
+                              const ReportContext &context, std::string &error) {
+  error.clear();
+  const std::string name = outcome.file + ".txt";
+  const std::string partial = name + ".part";
+  const std::string text = dump_report(kind, outcome, context);
+  // Only a file of its own is written: something already there is left alone.
+  std::error_code ignored;
+  if (std::filesystem::exists(std::filesystem::symlink_status(partial, ignored))) {
+    error = partial + " is in the way";
+    return name;
+  }
+  errno = 0;
+  std::FILE *file = std::fopen(partial.c_str(), "wb");
+  if (file == nullptr) {
+    error = std::strerror(errno != 0 ? errno : EIO);
+    return name;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) != 0 || !written) {
+    error = std::strerror(errno != 0 ? errno : EIO);
+    std::remove(partial.c_str());
+    return name;
+  }
+  std::error_code failed;
+  std::filesystem::rename(partial, name, failed);
+  if (failed) {
+    error = failed.message();
+    std::remove(partial.c_str());
+  }
+  return name;
+}

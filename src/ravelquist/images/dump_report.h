@@ -1,0 +1,29 @@
+#pragma once
+// The report beside an image: "<image>.txt", UTF-8 "Key: value" lines that
+// record where the image came from, what it holds and what was found.
+#include <string>
+#include <vector>
+
+#include "host/host_clock.h"
+#include "ravelquist/images/dump_outcome.h"
+#include "ravelquist/images/image_check.h"
+
+// Where a dump was made: the program's side of it.
+struct ReportContext {
+  std::string program;      // "Ravelquist 1.4"
+  std::string port;         // as messages name it
+  std::string header_text;  // the reply to the header query, as it came
+  LocalTime made_at;
+};
+
+// "2026-12-22T10:11:12+01:00".
+std::string iso_8601(const LocalTime &when);
+
+// The report's text.
+std::string dump_report(ImageKind kind, const DumpOutcome &outcome, const ReportContext &context);
+
+// Writes the report beside outcome.file, through a file of its own that
+// replaces an earlier report only when complete. Gives the report's name,
+// or `error` the reason it could not be written.
+std::string write_dump_report(ImageKind kind, const DumpOutcome &outcome,
+                              const ReportContext &context, std::string &error);

@@ -1,0 +1,45 @@
+#pragma once
+// How transfers show their progress: the "#" and "32K" marks, a bar with the
+// rate and the time left, or nothing. Chosen once at start; both transfers
+// use it through TransferProgress.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "ravelquist/progress.h"
+
+enum class ProgressStyle { marks, bar, none };
+
+// The style from here on; the bar draws on `bar_stream`.
+void set_progress_style(ProgressStyle style, std::FILE *bar_stream);
+
+// "  96 KiB / 128 KiB   75%   5.6 KiB/s   0:06 left" for `done` bytes of
+// `total` after `elapsed_ms`; without a total, the bytes and the rate. The
+// rate and the time left wait for a moment of measurement.
+std::string progress_bar_line(long long done, std::optional<long long> total, long long elapsed_ms);
+
+// The line a finished transfer leaves: "  128 KiB in 0:23, 5.6 KiB/s".
+std::string progress_summary_line(long long done, long long elapsed_ms);
+
+// One transfer's progress in the chosen style. The bar is redrawn in place
+// at most ten times a second, on a line of its own.
+class TransferProgress {
+ public:
+  // `total`: what the bar counts toward, when it is known.
+  explicit TransferProgress(std::optional<long long> total);
+  // One block: `marked` bytes count for the marks, `counted` for the bar.
+  void block(int marked, long long counted);
+  // Ends the transfer's display: the bar leaves its summary line.
+  void finish();
+
+ private:
+  void draw(const std::string &line);
+
+  ProgressStyle style_;
+  std::optional<long long> total_;
+  Progress marks_;
+  long long counted_ = 0;
+  long long started_ms_;
+  std::optional<long long> drawn_ms_;
+  size_t drawn_width_ = 0;
+};

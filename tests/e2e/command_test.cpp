@@ -1,0 +1,394 @@
+// The one-shot commands as scripts run them: exit statuses, the JSON object,
+// reports, the save kept before a write, dated copies and the progress bar.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crc_forgery.h"
+#include "e2e_test.h"
+#include "scratch.h"
+#include "test_lists.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::HasSubstr;
+using testing::Not;
+
+std::vector<unsigned char> bytes_of(const std::string &text) {
+  return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+struct Hashes {
+  std::string crc32, md5, sha1, sha256;
+};
+
+Hashes hashes_of(const std::string &image) {
+  DumpHash hash;
+  hash.add(reinterpret_cast<const unsigned char *>(image.data()), image.size());
+  const DumpDigest digest = hash.finish();
+  return {crc32_hex(digest.crc32), hex_digest(digest.md5.data(), digest.md5.size()),
+          hex_digest(digest.sha1.data(), digest.sha1.size()),
+          hex_digest(digest.sha256.data(), digest.sha256.size())};
+}
+
+// The files in `folder` whose names match `pattern`.
+std::vector<std::string> files_like(const fs::path &folder, const std::string &pattern) {
+  std::vector<std::string> found;
+  const std::regex wanted(pattern);
+  for (const auto &entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (std::regex_match(name, wanted)) found.push_back(name);
+  }
+  return found;
+}
+
+const std::string kStamp = R"(\.\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)";
+const std::string kDatedSave = "RAVELQUIST DEMO" + kStamp + R"(\.sav)";
+const std::string kDatedRom = "RAVELQUIST DEMO" + kStamp + R"(\.gb)";
+
+class CommandTest : public EndToEndTest {
+ protected:
+  // Runs the program with `arguments` against the reader (started with
+  // `reader_options` unless it runs already) to its end; true when it
+  // ended with `status`. The reader is stopped, so its files are complete.
+  testing::AssertionResult run(const std::vector<std::string> &arguments, int status,
+                               const std::vector<std::string> &reader_options = {},
+                               ChildSetup setup = {}) {
+    testing::AssertionResult step = start_reader(reader_options);
+    if (!step) return step;
+    wire(1, reader().device());
+    start_program(std::move(setup), arguments);
+    program().close_input();
+    step = program().exits_with(status);
+    if (step) step = reader().stop();
+    if (!step) step << "\nstderr:\n" << program_errors();
+    return step;
+  }
+
+  // The JSON object of the last run: the whole of its standard output.
+  json object() {
+    const std::string out = program().transcript();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    return json::parse(out);
+  }
+};
+
+// dump-rom and dump-save with --json and --report: the object's and the
+// report's hashes are the image's, and the human lines went to stderr.
+struct DumpCommand {
+  const char *name;
+  const char *command;
+  const char *image;
+  size_t size;
+};
+
+class DumpCommandTest : public CommandTest, public testing::WithParamInterface<DumpCommand> {};
+
+TEST_P(DumpCommandTest, JsonAndReportHoldTheImagesHashes) {
+  const DumpCommand &c = GetParam();
+  write_file(cartridge_save(), pattern_bytes(8192));
+  ASSERT_TRUE(run({"--json", "--report", c.command}, 0));
+
+  const std::string image = read_file(work() / c.image);
+  ASSERT_EQ(image.size(), c.size);
+  const Hashes expected = hashes_of(image);
+  const json got = object();
+  EXPECT_EQ(got["command"], c.command);
+  EXPECT_EQ(got["port"], "COM1");
+  EXPECT_EQ(got["exit_status"], 0);
+  EXPECT_EQ(got["header"]["title"], "RAVELQUIST DEMO");
+  EXPECT_EQ(got["header"]["cartridge_type"], 3);
+  EXPECT_EQ(got["header"]["cartridge_type_text"], "MBC1+RAM+BATTERY");
+  EXPECT_EQ(got["header"]["ram_size_text"], "8 KBytes");
+  EXPECT_EQ(got["file"], c.image);
+  EXPECT_EQ(got["bytes"], c.size);
+  EXPECT_EQ(got["expected_bytes"], c.size);
+  EXPECT_EQ(got["crc32"], expected.crc32);
+  EXPECT_EQ(got["md5"], expected.md5);
+  EXPECT_EQ(got["sha1"], expected.sha1);
+  EXPECT_EQ(got["sha256"], expected.sha256);
+  EXPECT_EQ(got["trusted"], true);
+  EXPECT_EQ(got["findings"], json::array());
+  EXPECT_EQ(got["known_good"]["verdict"], "none");
+  EXPECT_TRUE(got["kept_earlier_as"].is_null());
+  EXPECT_TRUE(got["save_backup"].is_null());
+  EXPECT_TRUE(got["read_back"].is_null());
+  EXPECT_EQ(got["report"], std::string(c.image) + ".txt");
+  EXPECT_THAT(program_errors(), HasSubstr("Game title... RAVELQUIST DEMO"));
+
+  std::istringstream report(read_file(work() / (std::string(c.image) + ".txt")));
+  std::map<std::string, std::string> fields;
+  for (std::string line; std::getline(report, line);) {
+    const size_t colon = line.find(": ");
+    ASSERT_NE(colon, std::string::npos) << line;
+    fields.emplace(line.substr(0, colon), line.substr(colon + 2));
+  }
+  EXPECT_EQ(fields["CRC32"], expected.crc32);
+  EXPECT_EQ(fields["MD5"], expected.md5);
+  EXPECT_EQ(fields["SHA-1"], expected.sha1);
+  EXPECT_EQ(fields["SHA-256"], expected.sha256);
+  EXPECT_EQ(fields["Size"], std::to_string(c.size) + " bytes");
+  EXPECT_EQ(fields["Port"], "COM1");
+  EXPECT_EQ(fields["Trusted"], "yes");
+  EXPECT_TRUE(std::regex_match(fields["Date"],
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
+      << fields["Date"];
+  EXPECT_THAT(fields["Program"], testing::StartsWith("Ravelquist "));
+  EXPECT_EQ(fields.count("Transfer rate"), 1u);
+  if (std::string(c.command) == "dump-rom") {
+    EXPECT_EQ(fields["ROM title"], "RAVELQUIST DEMO");
+    EXPECT_EQ(fields["ROM cartridge type"], "0x03");
+    EXPECT_TRUE(std::regex_match(fields["ROM header checksum"],
+                                 std::regex("stored (0x[0-9A-F]{2}), computed \\1")))
+        << fields["ROM header checksum"];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DumpCommandTest,
+    testing::Values(DumpCommand{"rom", "dump-rom", "RAVELQUIST DEMO.gb", 65536},
+                    DumpCommand{"save", "dump-save", "RAVELQUIST DEMO.sav", 8192}),
+    [](const testing::TestParamInfo<DumpCommand> &info) { return info.param.name; });
+
+// Each exit status a script can meet, with what the JSON says of it.
+struct Outcome {
+  const char *name;
+  std::vector<std::string> reader;
+  std::vector<std::string> arguments;
+  int status;
+  bool writes;  // the reader heard WRITERAM
+  const char *field;  // a field of the JSON object, and its value
+  json value;
+};
+
+class ExitStatusTest : public CommandTest, public testing::WithParamInterface<Outcome> {};
+
+TEST_P(ExitStatusTest, TellsTheScriptHowItWent) {
+  const Outcome &c = GetParam();
+  write_file(cartridge_save(), pattern_bytes(8192));
+  write_file(work() / "new.sav", pattern_bytes(8000));
+  std::vector<std::string> arguments = {"--json"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  ASSERT_TRUE(run(arguments, c.status, c.reader));
+
+  const json got = object();
+  EXPECT_EQ(got["exit_status"], c.status);
+  EXPECT_EQ(got[c.field], c.value) << got.dump();
+  EXPECT_EQ(reader().logged("WRITERAM"), c.writes);
+  EXPECT_THAT(program_errors(), Not(HasSubstr(" KiB")));  // no bar where nobody watches
+  if (!c.writes) {
+    EXPECT_TRUE(same_bytes(read_file(cartridge_save()), pattern_bytes(8192)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExitStatusTest,
+    testing::Values(
+        Outcome{"info", {}, {"info"}, 0, false, "file", nullptr},
+        Outcome{"info_silent_reader", {"--silent"}, {"info"}, 1, false, "header", nullptr},
+        Outcome{"short_dump", {"--truncate", "20000"}, {"dump-rom"}, 3, false, "trusted", false},
+        Outcome{"given_name", {}, {"dump-rom", "shelf.gb"}, 0, false, "file", "shelf.gb"},
+        Outcome{"write_unconfirmed", {}, {"write-save", "new.sav"}, 2, false, "bytes", nullptr},
+        Outcome{"erase_unconfirmed", {}, {"erase-save"}, 2, false, "bytes", nullptr},
+        Outcome{"write_missing_file", {}, {"--yes", "write-save", "gone.sav"}, 2, false, "bytes",
+                nullptr},
+        Outcome{"write_no_header", {"--silent"}, {"--yes", "write-save", "new.sav"}, 1, false,
+                "header", nullptr},
+        Outcome{"write_read_back_differs",
+                {"--corrupt-stored", "5000"},
+                {"--yes", "write-save", "new.sav"},
+                4,
+                true,
+                "read_back",
+                {{"equal", false}, {"first_difference", 5000}, {"differing", 1}}},
+        Outcome{"write_backup_short",
+                {"--truncate", "1000"},
+                {"--yes", "write-save", "new.sav"},
+                3,
+                false,
+                "bytes",
+                nullptr},
+        Outcome{"write_padded", {}, {"--yes", "write-save", "new.sav"}, 0, true, "bytes", 8192}),
+    [](const testing::TestParamInfo<Outcome> &info) { return info.param.name; });
+
+TEST_F(CommandTest, RefusedCommandLineAndUnopenablePortGiveTheirStatuses) {
+  wire(1, unopenable_device());
+  start_program_with({"--json", "dump-rom", "a.gb", "b.gb"});
+  EXPECT_TRUE(program().exits_with(2));
+  EXPECT_THAT(program_errors(0), HasSubstr("unexpected argument \"b.gb\""));
+  EXPECT_EQ(program().transcript(), "");  // nothing to report on: the line was not understood
+  start_program_with({"--json", "info"});
+  EXPECT_TRUE(program().exits_with(1));
+  const json got = json::parse(program().transcript());
+  EXPECT_EQ(got["exit_status"], 1);
+  EXPECT_TRUE(got["header"].is_null());
+}
+
+// A cartridge without save RAM has no save to back up, and that is no fault.
+TEST_F(CommandTest, SaveDumpOfACartridgeWithoutSaveRamIsDone) {
+  ASSERT_TRUE(make_rom({"--demo-type", "1", "--demo-ram-code", "0"}));
+  ASSERT_TRUE(run({"--json", "dump-save"}, 0));
+  const json got = object();
+  EXPECT_EQ(got["expected_bytes"], 0);
+  EXPECT_EQ(got["findings"],
+            json::array({"Nothing was received: the cartridge announces no save RAM."}));
+}
+
+// A list that calls the dump bad gives 4; one that knows it gives 0.
+TEST_F(CommandTest, KnownGoodVerdictReachesTheStatusAndTheJson) {
+  ASSERT_TRUE(make_rom({}));
+  const DumpDigest demo = digest_of(bytes_of(read_file(rom())));
+  write_file(work() / "gb.dat",
+             "clrmamepro (\n\tname \"Nintendo - Game Boy\"\n)\n\ngame (\n\tname \"Demo\"\n\trom ( "
+             "name \"x.gb\" size " + std::to_string(demo.size) + " crc " + crc_hex(demo) +
+                 " sha1 " + sha1_hex(demo) + " flags baddump )\n)\n");
+  ASSERT_TRUE(run({"--json", "dump-rom"}, 4));
+  const json got = object();
+  EXPECT_EQ(got["known_good"],
+            json({{"verdict", "bad_dump"}, {"game", "Demo"}, {"list", "gb.dat"}}));
+  EXPECT_EQ(got["trusted"], true);
+}
+
+// Before a write the cartridge's save is read into a dated file, which holds
+// what the cartridge held; --no-backup leaves it out.
+TEST_F(CommandTest, SaveKeptBeforeAWriteHoldsWhatTheCartridgeHeld) {
+  const std::string held = pattern_bytes(8192);
+  const std::string written = std::string(held.rbegin(), held.rend());
+  write_file(cartridge_save(), held);
+  write_file(work() / "new.sav", written);
+  ASSERT_TRUE(run({"--json", "--yes", "write-save", "new.sav"}, 0));
+
+  const std::vector<std::string> kept = files_like(work(), kDatedSave);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(same_bytes(read_file(work() / kept[0]), held));
+  EXPECT_TRUE(same_bytes(read_file(cartridge_save()), written));
+  const json got = object();
+  EXPECT_EQ(got["save_backup"], json({{"file", kept[0]}, {"bytes", 8192}, {"trusted", true}}));
+  EXPECT_EQ(got["read_back"]["equal"], true);
+  EXPECT_THAT(program_errors(), HasSubstr("\nThe cartridge's save is kept in " + kept[0] + "."));
+}
+
+TEST_F(CommandTest, EraseFillsTheSaveWithFFAfterKeepingIt) {
+  write_file(cartridge_save(), pattern_bytes(8192));
+  ASSERT_TRUE(run({"--yes", "--no-verify", "erase-save"}, 0));
+  EXPECT_TRUE(same_bytes(read_file(cartridge_save()), std::string(8192, '\xFF')));
+  ASSERT_EQ(files_like(work(), kDatedSave).size(), 1u);
+  const std::vector<std::string> log = reader().log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "READRAM"), 1) << testing::PrintToString(log);
+}
+
+TEST_F(CommandTest, NoBackupWritesStraightAway) {
+  write_file(cartridge_save(), pattern_bytes(8192));
+  write_file(work() / "new.sav", std::string(8192, 'x'));
+  ASSERT_TRUE(run({"--yes", "--no-backup", "--no-verify", "write-save", "new.sav"}, 0));
+  EXPECT_TRUE(files_like(work(), kDatedSave).empty());
+  EXPECT_FALSE(reader().logged("READRAM"));
+  EXPECT_TRUE(same_bytes(read_file(cartridge_save()), std::string(8192, 'x')));
+}
+
+// An earlier image is kept under the date of its last change exactly when
+// the new dump holds other bytes.
+struct Earlier {
+  const char *name;
+  bool exists;
+  bool same;
+};
+
+class EarlierImageTest : public CommandTest, public testing::WithParamInterface<Earlier> {};
+
+TEST_P(EarlierImageTest, IsKeptExactlyWhenTheBytesDiffer) {
+  ASSERT_TRUE(make_rom({}));
+  const std::string earlier = GetParam().same ? read_file(rom()) : "another revision";
+  if (GetParam().exists) write_file(work() / kRomImage, earlier);
+  ASSERT_TRUE(run({"--json", "dump-rom"}, 0));
+
+  EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
+  const std::vector<std::string> kept = files_like(work(), kDatedRom);
+  const json got = object();
+  if (GetParam().exists && !GetParam().same) {
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(read_file(work() / kept[0]), earlier);
+    EXPECT_EQ(got["kept_earlier_as"], kept[0]);
+    EXPECT_EQ(got["findings"], json::array({"The earlier " + kRomImage +
+                                            " holds other bytes, so it is kept as " + kept[0] +
+                                            "."}));
+  } else {
+    EXPECT_TRUE(kept.empty());
+    EXPECT_TRUE(got["kept_earlier_as"].is_null());
+    EXPECT_EQ(got["findings"], json::array());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EarlierImageTest,
+                         testing::Values(Earlier{"none", false, false},
+                                         Earlier{"same_bytes", true, true},
+                                         Earlier{"other_bytes", true, false}),
+                         [](const testing::TestParamInfo<Earlier> &info) {
+                           return info.param.name;
+                         });
+
+// -C: config.ini, the lists and the images are those of the folder named.
+TEST_F(CommandTest, DirectoryOptionWorksInThatFolder) {
+  const fs::path shelf = work() / "shelf";
+  fs::create_directory(shelf);
+  write_file(shelf / "config.ini", "1");  // COM2
+  ASSERT_TRUE(start_reader());
+  wire(2, reader().device());
+  start_program_with({"-C", "shelf", "--json", "dump-rom"});
+  ASSERT_TRUE(program().exits_with(0));
+  EXPECT_EQ(json::parse(program().transcript())["port"], "COM2");
+  EXPECT_TRUE(fs::exists(shelf / kRomImage));
+  EXPECT_FALSE(fs::exists(work() / kRomImage));
+}
+
+// The bar on the error stream: redrawn in place, and one line at the end
+// with the total, the time and the rate. The same on both builds.
+TEST_F(CommandTest, ProgressBarDrawsOnTheErrorStream) {
+  ASSERT_TRUE(run({"--progress", "bar", "dump-rom"}, 0));
+  const std::string errors = program_errors();
+  EXPECT_THAT(errors, HasSubstr("\r  64 KiB / 64 KiB   100%   "));
+  EXPECT_TRUE(
+      std::regex_search(errors, std::regex(R"(\r  64 KiB in \d+:\d\d, \d+\.\d KiB/s *\r?\n)")))
+      << testing::PrintToString(errors);
+  EXPECT_THAT(program().transcript(), Not(HasSubstr("#32K")));  // no marks beside it
+}
+
+// A pty as the error stream is something only the Linux build can be given.
+class NativeCommandTest : public CommandTest {};
+
+// Without --progress a command draws the bar where someone watches.
+TEST_F(NativeCommandTest, BarIsTheDefaultOnATerminal) {
+  int controller = -1;
+  int terminal = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&controller, &terminal, name, nullptr, nullptr), 0);
+  ChildSetup setup;
+  setup.error_file = name;
+  ASSERT_TRUE(run({"dump-rom"}, 0, {}, setup));
+  close(terminal);
+  std::string drawn;
+  char chunk[4096];
+  for (pollfd ready{controller, POLLIN, 0}; poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);) {
+    const ssize_t count = read(controller, chunk, sizeof chunk);
+    if (count <= 0) break;
+    drawn.append(chunk, static_cast<size_t>(count));
+  }
+  close(controller);
+  EXPECT_THAT(drawn, HasSubstr("64 KiB / 64 KiB   100%"));
+  EXPECT_THAT(drawn, HasSubstr("  64 KiB in "));
+}
+
+}  // namespace

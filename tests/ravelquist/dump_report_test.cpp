@@ -1,0 +1,74 @@
+#include "ravelquist/images/dump_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_rom.h"
+
+namespace {
+
+DumpOutcome outcome_of(const std::string &image) {
+  DumpOutcome outcome;
+  outcome.file = "GAME.gb";
+  outcome.bytes = static_cast<long long>(image.size());
+  outcome.expected_bytes = 32768;
+  tally_block(outcome.tally, reinterpret_cast<const unsigned char *>(image.data()),
+              static_cast<int>(image.size()));
+  outcome.trusted = true;
+  outcome.transfer_ms = 4000;
+  return outcome;
+}
+
+}  // namespace
+
+TEST(Iso8601, GivesTheOffsetEitherSide) {
+  EXPECT_EQ(iso_8601({2026, 12, 22, 10, 5, 9, 60}), "2026-12-22T10:05:09+01:00");
+  EXPECT_EQ(iso_8601({2026, 1, 2, 3, 4, 5, -210}), "2026-01-02T03:04:05-03:30");
+  EXPECT_EQ(iso_8601({2026, 1, 2, 3, 4, 5, 0}), "2026-01-02T03:04:05+00:00");
+}
+
+// The image's own header, read from its bytes: a colour title loses its
+// flag byte, the new licensee code is used when the old one says so, and
+// a broken header checksum shows both values.
+TEST(DumpReport, ReadsTheImagesOwnHeader) {
+  std::string rom = make_test_rom(32768);
+  rom.replace(0x134, 16, std::string("ZELDA DX\0\0\0\0\0\0\0", 15) + "\x80");
+  rom[0x144] = '0';
+  rom[0x145] = '1';
+  rom[0x146] = 0x03;
+  rom[0x14B] = 0x33;
+  rom[0x14D] = 0x00;
+  const std::string text =
+      dump_report(ImageKind::rom, outcome_of(rom),
+                  ReportContext{"Ravelquist 1.4", "COM3", "ZELDA DX\r\n3\r\n\x1b[2J", {}});
+  for (const char *line : {"Port: COM3\n", "Header line: ZELDA DX\n", "Header line: 3\n",
+                           "Header line: ?[2J\n", "ROM title: ZELDA DX\n",
+                           "ROM CGB flag: 0x80 (Game Boy Color enhanced)\n",
+                           "ROM SGB flag: 0x03 (Super Game Boy functions)\n",
+                           "ROM licensee: new code \"01\"\n", "Size: 32768 bytes\n",
+                           "Expected size: 32768 bytes\n", "Trusted: yes\n",
+                           "Transfer time: 4.0 s\n", "Transfer rate: 8192 B/s\n",
+                           "Known-good verdict: no list\n", "Finding: none\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+  }
+  EXPECT_NE(text.find("ROM header checksum: stored 0x00, computed 0x"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ROM header checksum: stored 0x00, computed 0x00"), std::string::npos);
+}
+
+TEST(DumpReport, SaysWhatItDoesNotKnow) {
+  DumpOutcome outcome = outcome_of("tiny");
+  outcome.expected_bytes.reset();
+  outcome.trusted = false;
+  outcome.file = "GAME.gb.bad";
+  outcome.findings = {"Short dump: expected 32768 bytes, received 4."};
+  const std::string text = dump_report(ImageKind::save_ram, outcome, ReportContext{});
+  for (const char *line : {"Header: none came from the reader\n", "Expected size: not known\n",
+                           "Hashes: not computed (libgcrypt refused them)\n",
+                           "Finding: Short dump: expected 32768 bytes, received 4.\n",
+                           "Trusted: no, kept beside the earlier image\n",
+                           "Known-good verdict: not looked up (a save)\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+  }
+  EXPECT_EQ(text.find("ROM title"), std::string::npos);
+}

@@ -1,0 +1,87 @@
+#include "ravelquist/images/earlier_image.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "scratch.h"
+
+namespace {
+
+const LocalTime kWhen{2026, 12, 2, 9, 5, 7, 60};
+
+}  // namespace
+
+TEST(DatedName, PutsTheStampBeforeTheExtension) {
+  EXPECT_EQ(dated_name("TETRIS.gb", kWhen), "TETRIS.2026-12-02_09-05-07.gb");
+  EXPECT_EQ(dated_name("POKEMON RED.sav", kWhen), "POKEMON RED.2026-12-02_09-05-07.sav");
+  EXPECT_EQ(dated_name("A.B.gb", kWhen), "A.B.2026-12-02_09-05-07.gb");
+  EXPECT_EQ(dated_name(".gb", kWhen), ".gb.2026-12-02_09-05-07");  // no title came
+  EXPECT_EQ(dated_name("shelf", kWhen), "shelf.2026-12-02_09-05-07");
+}
+
+class KeepEarlierImage : public testing::Test {
+ protected:
+  ScratchDir scratch;
+  std::string error;
+};
+
+TEST_F(KeepEarlierImage, MovesOtherBytesToTheDateOfTheirLastChange) {
+  write_file("GAME.gb", "earlier");
+  write_file("GAME.gb.part", "new");
+  const auto changed = file_changed_at("GAME.gb");
+  ASSERT_TRUE(changed);
+  const std::optional<std::string> kept = keep_earlier_image("GAME.gb", "GAME.gb.part", error);
+  ASSERT_TRUE(kept) << error;
+  EXPECT_EQ(*kept, dated_name("GAME.gb", *changed));
+  EXPECT_EQ(read_file(*kept), "earlier");
+  EXPECT_FALSE(file_exists("GAME.gb"));
+}
+
+TEST_F(KeepEarlierImage, TakesTheEarlierReportAlong) {
+  write_file("GAME.gb", "earlier");
+  write_file("GAME.gb.txt", "its report");
+  write_file("GAME.gb.part", "new");
+  const std::optional<std::string> kept = keep_earlier_image("GAME.gb", "GAME.gb.part", error);
+  ASSERT_TRUE(kept) << error;
+  EXPECT_EQ(read_file(*kept + ".txt"), "its report");
+  EXPECT_FALSE(file_exists("GAME.gb.txt"));
+}
+
+TEST_F(KeepEarlierImage, LeavesIdenticalBytesAndMissingFilesAlone) {
+  EXPECT_FALSE(keep_earlier_image("GAME.gb", "GAME.gb.part", error));
+  write_file("GAME.gb", std::string(200000, 'x'));  // beyond one chunk of the comparison
+  write_file("GAME.gb.part", std::string(200000, 'x'));
+  EXPECT_FALSE(keep_earlier_image("GAME.gb", "GAME.gb.part", error));
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(read_file("GAME.gb"), std::string(200000, 'x'));
+}
+
+// Same length, one byte apart at the far end; and one file a prefix of the other.
+TEST_F(KeepEarlierImage, SeesEveryDifference) {
+  std::string earlier(200000, 'x');
+  for (const std::string &replacement : {earlier.substr(0, 199999) + "y", earlier + "x",
+                                         earlier.substr(0, 65536)}) {
+    for (const auto &entry : std::filesystem::directory_iterator(".")) {
+      std::filesystem::remove(entry.path());
+    }
+    write_file("GAME.gb", earlier);
+    write_file("GAME.gb.part", replacement);
+    EXPECT_TRUE(keep_earlier_image("GAME.gb", "GAME.gb.part", error)) << replacement.size();
+  }
+}
+
+// Another earlier file changed in the same second is not overwritten.
+TEST_F(KeepEarlierImage, TakesANumberWhenTheDatedNameIsTaken) {
+  write_file("GAME.gb", "first");
+  write_file("GAME.gb.part", "new");
+  const std::string dated = dated_name("GAME.gb", *file_changed_at("GAME.gb"));
+  write_file(dated, "kept before");
+  std::filesystem::last_write_time("GAME.gb", std::filesystem::last_write_time(dated));
+  const auto kept = keep_earlier_image("GAME.gb", "GAME.gb.part", error);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, dated.substr(0, dated.size() - 3) + "_2.gb");
+  EXPECT_EQ(read_file(dated), "kept before");
+  EXPECT_EQ(read_file(*kept), "first");
+}

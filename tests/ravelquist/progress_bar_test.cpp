@@ -1,0 +1,87 @@
+#include "ravelquist/progress_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_line.h"
+#include "host/host.h"
+#include "scratch.h"
+
+namespace {
+
+struct BarCase {
+  long long done;
+  std::optional<long long> total;
+  long long elapsed_ms;
+  const char *line;
+};
+
+}  // namespace
+
+TEST(ProgressBarLine, ShowsSizeShareRateAndTimeLeft) {
+  const BarCase cases[] = {
+      {98304, 131072, 17143, "  96 KiB / 128 KiB   75%   5.6 KiB/s   0:06 left"},
+      {0, 131072, 0, "  0 B / 128 KiB   0%"},         // nothing measured yet
+      {4095, 131072, 0, "  3 KiB / 128 KiB   3%"},     // no time gone: no rate
+      {131072, 131072, 22756, "  128 KiB / 128 KiB   100%   5.6 KiB/s   0:00 left"},
+      {140000, 131072, 22756, "  136 KiB / 128 KiB   100%   6.0 KiB/s   0:00 left"},  // beyond
+      {512, 512, 100, "  512 B / 512 B   100%   5.0 KiB/s   0:00 left"},
+      {98304, std::nullopt, 17143, "  96 KiB   5.6 KiB/s"},  // size not known
+      {98304, 0, 17143, "  96 KiB   5.6 KiB/s"},             // nor announced
+      {1048576, 8388608, 182044, "  1024 KiB / 8192 KiB   12%   5.6 KiB/s   21:15 left"},
+      {1048576, 83886080, 182044, "  1024 KiB / 81920 KiB   1%   5.6 KiB/s   3:59:42 left"},
+  };
+  for (const BarCase &c : cases) {
+    EXPECT_EQ(progress_bar_line(c.done, c.total, c.elapsed_ms), c.line) << c.done;
+  }
+  EXPECT_EQ(progress_summary_line(131072, 22756), "  128 KiB in 0:23, 5.6 KiB/s");
+  EXPECT_EQ(progress_summary_line(0, 0), "  0 B in 0:00");
+}
+
+class TransferProgressTest : public testing::Test {
+ protected:
+  void SetUp() override { fake::reset(); }
+  void TearDown() override { set_progress_style(ProgressStyle::marks, nullptr); }
+};
+
+// Blocks every 20 ms: the bar is drawn for the first, then at most every
+// 100 ms, each time over the last, and leaves the summary.
+TEST_F(TransferProgressTest, BarRedrawsInPlaceAtMostTenTimesASecond) {
+  set_progress_style(ProgressStyle::bar, stdout);
+  const std::string shown = output_of([] {
+    TransferProgress progress(20 * 1024);
+    for (int block = 0; block < 20; ++block) {
+      delay_ms(20);
+      progress.block(1024, 1024);
+    }
+    progress.finish();
+  });
+  EXPECT_EQ(shown.rfind("\n", 0), 0u) << shown;  // a line of its own
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
+  // At 20, 120, 220, 320 ms, and the summary at 400 ms.
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\r'), 4) << shown;
+  EXPECT_NE(shown.find("\r  16 KiB / 20 KiB   80%   50.0 KiB/s   0:01 left"), std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.substr(shown.rfind('\r')), "\r  20 KiB in 0:00, 50.0 KiB/s" +
+                                                 std::string(48 - 28, ' '))  // over the widest
+      << shown;
+}
+
+TEST_F(TransferProgressTest, MarksAndNoneShowWhatTheyAreMeantTo) {
+  auto run = [] {
+    TransferProgress progress(std::nullopt);
+    progress.block(32768, 64);
+    progress.block(1, 64);
+    progress.finish();
+  };
+  set_progress_style(ProgressStyle::marks, stdout);
+  EXPECT_EQ(output_of(run), "#32K#");  // the bytes received count, not those sent
+  set_progress_style(ProgressStyle::none, stdout);
+  EXPECT_EQ(output_of(run), "");
+}
+
+TEST_F(TransferProgressTest, NothingTransferredDrawsNothing) {
+  set_progress_style(ProgressStyle::bar, stdout);
+  EXPECT_EQ(output_of([] { TransferProgress(100).finish(); }), "");
+}
