@@ -39,3 +39,7 @@ std::FILE *create_own_file(const std::string &path, std::string &reason);
 // The same, except that anything standing at that name is left as it is and
 // gives nullptr.
 std::FILE *create_new_file(const std::string &path, std::string &reason);
+
+// True when `path` is a regular file standing at that name itself: not a
+// link, nor a file reached through one (Wine follows a Unix link unasked).
+bool is_plain_file(const std::string &path);

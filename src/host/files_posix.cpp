@@ -121,3 +121,8 @@ std::FILE *create_own_file(const std::string &path, std::string &reason) {
   }
   return create_new_file(path, reason);
 }
+
+bool is_plain_file(const std::string &path) {
+  struct stat standing {};
+  return lstat(path.c_str(), &standing) == 0 && S_ISREG(standing.st_mode);
+}

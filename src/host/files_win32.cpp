@@ -250,3 +250,19 @@ std::FILE *create_own_file(const std::string &path, std::string &reason) {
   if (!remove_leftover(name, reason)) return nullptr;
   return create_new_file(path, reason);
 }
+
+bool is_plain_file(const std::string &path) {
+  std::wstring name;
+  if (!to_wide(path, name)) return false;
+  OpenHandle standing(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                  nullptr));
+  if (standing.handle == INVALID_HANDLE_VALUE || !is_at_name(standing.handle, name)) return false;
+  FILE_ATTRIBUTE_TAG_INFO kind{};
+  if (!GetFileInformationByHandleEx(standing.handle, FileAttributeTagInfo, &kind, sizeof kind)) {
+    return false;
+  }
+  return (kind.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "host/files.h"
+
 namespace {
 
 std::string stamp(const LocalTime &when) {
@@ -12,11 +14,6 @@ std::string stamp(const LocalTime &when) {
   std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d-%02d-%02d", when.year, when.month,
                 when.day, when.hour, when.minute, when.second);
   return text;
-}
-
-bool is_regular(const std::string &name) {
-  std::error_code ignored;
-  return std::filesystem::is_regular_file(std::filesystem::symlink_status(name, ignored));
 }
 
 bool exists(const std::string &name) {
@@ -33,7 +30,7 @@ std::string dated_name(const std::string &file_name, const LocalTime &when) {
 }
 
 bool same_contents(const std::string &first, const std::string &second) {
-  if (!is_regular(first) || !is_regular(second)) return false;
+  if (!is_plain_file(first) || !is_plain_file(second)) return false;
   std::ifstream a(first, std::ios::binary);
   std::ifstream b(second, std::ios::binary);
   if (!a || !b) return false;
@@ -53,7 +50,7 @@ bool same_contents(const std::string &first, const std::string &second) {
 std::optional<std::string> keep_earlier_image(const std::string &file_name,
                                               const std::string &replacement, std::string &error) {
   error.clear();
-  if (!is_regular(file_name) || same_contents(file_name, replacement)) return std::nullopt;
+  if (!is_plain_file(file_name) || same_contents(file_name, replacement)) return std::nullopt;
   const std::optional<LocalTime> changed = file_changed_at(file_name);
   if (!changed) {
     error = "its date could not be read";
@@ -77,7 +74,7 @@ std::optional<std::string> keep_earlier_image(const std::string &file_name,
   }
   // The earlier image's report goes with it, so that the new one does not replace it.
   const std::string report = file_name + ".txt";
-  if (is_regular(report) && !exists(kept + ".txt")) {
+  if (is_plain_file(report) && !exists(kept + ".txt")) {
     std::filesystem::rename(report, kept + ".txt", failed);
   }
   return kept;
