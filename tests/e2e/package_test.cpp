@@ -8,9 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,37 +24,12 @@ using testing::UnorderedElementsAre;
 
 namespace {
 
-struct Captured {
-  std::optional<int> status;
-  std::string output;
-};
-
-Captured capture(const std::vector<std::string> &command, const ChildSetup &setup = {}) {
-  Captured run;
-  Child child(command, setup);
-  child.close_input();
-  while (child.read_output(run.output, kPatience)) {
-  }
-  run.status = child.wait_exit(kPatience);
-  return run;
-}
-
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
-
 // The files in an archive, folders left out.
 std::vector<std::string> archive_files(const std::string &archive) {
   Captured listing = capture({E2E_CMAKE, "-E", "tar", "tf", archive});
   EXPECT_EQ(listing.status, 0) << listing.output;
   std::vector<std::string> files;
-  for (const std::string &line : lines_of(listing.output)) {
+  for (const std::string &line : output_lines(listing.output)) {
     if (line.back() != '/') files.push_back(line);
   }
   return files;
@@ -65,7 +38,7 @@ std::vector<std::string> archive_files(const std::string &archive) {
 std::string deb_field(const std::string &field) {
   Captured run = capture({E2E_DPKG_DEB, "--field", PACKAGE_DEB, field});
   EXPECT_EQ(run.status, 0) << run.output;
-  return lines_of(run.output).empty() ? "" : lines_of(run.output).front();
+  return output_lines(run.output).empty() ? "" : output_lines(run.output).front();
 }
 
 fs::path unzipped_windows_package(const fs::path &folder) {
@@ -95,7 +68,7 @@ TEST(WindowsPackage, HoldsTheExeAQuickStartAndAnExampleConfig) {
   ASSERT_GE(config.size(), 2u);
   EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(config[0])));
   EXPECT_EQ(config.substr(1, 2), "\r\n");
-  for (const std::string &line : lines_of(config.substr(3))) {
+  for (const std::string &line : output_lines(config.substr(3))) {
     EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(line[0]))) << line;
   }
 }
@@ -134,7 +107,7 @@ TEST(LinuxPackages, DebInstallsTheProgramTheReadmeAndTheUdevRule) {
   Captured listing = capture({E2E_DPKG_DEB, "--contents", PACKAGE_DEB});
   ASSERT_EQ(listing.status, 0) << listing.output;
   std::vector<std::string> files;
-  for (const std::string &line : lines_of(listing.output)) {
+  for (const std::string &line : output_lines(listing.output)) {
     if (line.back() == '/') continue;
     EXPECT_THAT(line, HasSubstr(" root/root ")) << line;
     files.push_back(line.substr(0, 10) + " " + line.substr(line.rfind(' ') + 1));
@@ -216,7 +189,7 @@ TEST(LinuxPackages, DebCarriesAMachineReadableCopyrightAndTheManualPage) {
 TEST(LinuxPackages, LintianFindsNothingToWarnAbout) {
   Captured run = capture({E2E_LINTIAN, "--fail-on", "error,warning", PACKAGE_DEB});
   EXPECT_EQ(run.status, 0) << run.output;
-  for (const std::string &line : lines_of(run.output)) {
+  for (const std::string &line : output_lines(run.output)) {
     EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
   }
 }
@@ -227,7 +200,7 @@ TEST(LinuxPackages, UdevRuleOpensTheReaderChipsToTheUserAndKeepsModemManagerAway
   ASSERT_EQ(unpack.status, 0) << unpack.output;
   std::vector<std::string> rules;
   for (const std::string &line :
-       lines_of(read_file(folder / "usr/lib/udev/rules.d/70-ravelquist.rules"))) {
+       output_lines(read_file(folder / "usr/lib/udev/rules.d/70-ravelquist.rules"))) {
     if (line.find("ATTRS{idVendor}") == 0) rules.push_back(line);
   }
   const std::string grant = ", TAG+=\"uaccess\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"";
@@ -256,7 +229,7 @@ ExeResources resources_of_packaged_exe() {
   const size_t manifest_at = run.output.find("\n" + manifest_mark);
   if (manifest_at != std::string::npos)
     exe.manifest = run.output.substr(manifest_at + 1 + manifest_mark.size());
-  for (const std::string &line : lines_of(run.output.substr(0, manifest_at))) {
+  for (const std::string &line : output_lines(run.output.substr(0, manifest_at))) {
     const size_t space = line.find(' ');
     const std::string kind = line.substr(0, space), rest = line.substr(space + 1);
     if (kind == "resource") exe.resources.push_back(rest);

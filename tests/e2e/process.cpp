@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 
 extern char **environ;
@@ -195,4 +196,24 @@ std::optional<int> run_to_end(const std::vector<std::string> &command, const Chi
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline - std::chrono::steady_clock::now());
   return child.wait_exit(std::max(left, std::chrono::milliseconds(0)));
+}
+
+Captured capture(const std::vector<std::string> &command, const ChildSetup &setup) {
+  Captured run;
+  Child child(command, setup);
+  child.close_input();
+  while (child.read_output(run.output, kPatience)) {
+  }
+  run.status = child.wait_exit(kPatience);
+  return run;
+}
+
+std::vector<std::string> output_lines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
 }

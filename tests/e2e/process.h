@@ -55,3 +55,15 @@ class Child {
 // Runs `command` to its end; its exit status as wait_exit gives it, empty
 // when it did not end in time.
 std::optional<int> run_to_end(const std::vector<std::string> &command, const ChildSetup &setup);
+
+// What a child printed on stdout, and how it ended (as wait_exit gives it).
+struct Captured {
+  std::optional<int> status;
+  std::string output;
+};
+
+// Runs `command` to its end with no input, keeping what it prints.
+Captured capture(const std::vector<std::string> &command, const ChildSetup &setup = {});
+
+// The lines of `text` that hold something, without a "\r" at their end.
+std::vector<std::string> output_lines(const std::string &text);

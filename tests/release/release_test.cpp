@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,30 +20,6 @@ using testing::UnorderedElementsAreArray;
 using testing::HasSubstr;
 
 namespace {
-
-struct Captured {
-  std::optional<int> status;
-  std::string output;
-};
-
-Captured capture(const std::vector<std::string> &command, const ChildSetup &setup = {}) {
-  Captured run;
-  Child child(command, setup);
-  child.close_input();
-  while (child.read_output(run.output, kPatience)) {
-  }
-  run.status = child.wait_exit(kPatience);
-  return run;
-}
-
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
 
 // A system's apt sources: file name under etc/apt and what it holds.
 struct AptFile {
@@ -146,7 +121,7 @@ TEST_P(DebSrcList, NamesTheSourceIndexesOfEveryArchiveOnce) {
                            "APT::Sandbox::User=" + user, "update", "--print-uris"});
   ASSERT_EQ(plan.status, 0) << list.output << plan.output;
   std::vector<std::string> indexes;
-  for (const std::string &line : lines_of(plan.output)) {
+  for (const std::string &line : output_lines(plan.output)) {
     if (line.find("/source/Sources") != std::string::npos) {
       indexes.push_back(line.substr(1, line.find('\'', 1) - 1));
     }
@@ -166,11 +141,12 @@ std::vector<std::string> completions(const std::string &line, const fs::path &fo
       "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _ravelquist; printf '%s\\n' \"${COMPREPLY[@]}\"";
   ChildSetup here;
   here.directory = folder.string();
+  here.environment = {"HOME=" + folder.string()};  // what "~" stands for
   Captured run = capture({RELEASE_BASH, "-c", script, "completion",
                           RELEASE_SOURCE_DIR "/packaging/linux/ravelquist.bash-completion", line},
                          here);
   EXPECT_EQ(run.status, 0) << run.output;
-  std::vector<std::string> words = lines_of(run.output);
+  std::vector<std::string> words = output_lines(run.output);
   std::sort(words.begin(), words.end());
   return words;
 }
@@ -194,6 +170,11 @@ TEST_P(Completion, OffersWhatTheCommandLineTakesThere) {
   const fs::path folder = fresh_scratch_folder("release");
   write_file(folder / "nointro.dat", "");
   write_file(folder / "notes.txt", "");
+  write_file(folder / "POKEMON RED.sav", "");
+  fs::create_directories(folder / "pictures");
+  fs::create_directories(folder / "shelf");
+  write_file(folder / "shelf/TETRIS.gb", "");
+  write_file(folder / "shelf/TETRIS.sav", "");
   EXPECT_THAT(completions(std::string("ravelquist ") + GetParam().line, folder),
               ElementsAreArray(GetParam().offered));
 }
@@ -201,14 +182,43 @@ TEST_P(Completion, OffersWhatTheCommandLineTakesThere) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, Completion,
     testing::Values(
-        CompletionCase{"--", {"--dat", "--help", "--list", "--no-pause", "--port", "--verify",
-                              "--version"}},
+        CompletionCase{"", {"dump-rom", "dump-save", "erase-save", "info", "photos",
+                            "write-save"}},
+        // photos is a command only as the first word.
+        CompletionCase{"--yes ", {"dump-rom", "dump-save", "erase-save", "info", "write-save"}},
+        CompletionCase{"--", {"--backup", "--dat", "--directory", "--help", "--json", "--list",
+                              "--no-backup", "--no-pause", "--no-verify", "--port", "--progress",
+                              "--report", "--verify", "--version", "--yes"}},
+        CompletionCase{"info --j", {"--json"}},  // options after the command word too
         CompletionCase{"--ver", {"--verify", "--version"}},
         CompletionCase{"--port COM1", {"COM1", "COM10", "COM11", "COM12", "COM13", "COM14", "COM15", "COM16"}},
         CompletionCase{"-p COM", every_com_port()},
         CompletionCase{"--port=COM2", {"--port=COM2"}},  // as one word
         CompletionCase{"--port = COM2", {"COM2"}},       // "=" breaking words
         CompletionCase{"--dat no", {"nointro.dat", "notes.txt"}},
-        CompletionCase{"--verify ", {}}));
+        CompletionCase{"--verify ", {"dump-rom", "dump-save", "erase-save", "info", "write-save"}},
+        CompletionCase{"--progress ", {"bar", "marks", "none"}},
+        CompletionCase{"--progress =", {"bar", "marks", "none"}},  // the cursor after "="
+        CompletionCase{"--progress=n", {"--progress=none"}},
+        CompletionCase{"-C ", {"pictures", "shelf"}},
+        CompletionCase{"--directory=sh", {"--directory=shelf"}},
+        CompletionCase{"dump-rom no", {"nointro.dat", "notes.txt"}},
+        CompletionCase{"dump-save TETRIS.sav ", {}},  // one FILE only
+        CompletionCase{"info ", {}},
+        // A .sav is what write-save and photos take, or else any file.
+        CompletionCase{"write-save ", {"POKEMON RED.sav", "pictures", "shelf"}},
+        CompletionCase{"write-save no", {"nointro.dat", "notes.txt"}},
+        // Files in the folder -C names, where the program will look for them.
+        CompletionCase{"-C shelf --yes write-save ", {"TETRIS.sav"}},
+        CompletionCase{"--directory ~/shelf dump-rom T", {"TETRIS.gb", "TETRIS.sav"}},
+        CompletionCase{"-C shelf --dat T", {"TETRIS.gb", "TETRIS.sav"}},
+        CompletionCase{"photos ", {"POKEMON RED.sav", "pictures", "shelf"}},
+        CompletionCase{"photos --", {"--deleted", "--help", "--output", "--palette", "--scale"}},
+        CompletionCase{"photos --palette ", {"green", "grey"}},
+        CompletionCase{"photos --palette=gr", {"--palette=green", "--palette=grey"}},
+        CompletionCase{"photos --scale ", {"1", "2", "3", "4", "5", "6", "7", "8"}},
+        CompletionCase{"photos camera.sav -o ", {"pictures", "shelf"}},
+        CompletionCase{"photos --scale 2 camera.sav ", {}},
+        CompletionCase{"photos camera.sav --d", {"--deleted"}}));
 
 }  // namespace
