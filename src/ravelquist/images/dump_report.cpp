@@ -6,24 +6,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ravelquist/images/rom_header_layout.h"
 #include "ravelquist/link/header.h"
 #include "ravelquist/link/reply.h"
 #include "ravelquist/shown_text.h"
 
 namespace {
 
-constexpr size_t TITLE_AT = 0x134;
-constexpr size_t CGB_FLAG_AT = 0x143;
-constexpr size_t NEW_LICENSEE_AT = 0x144;
-constexpr size_t SGB_FLAG_AT = 0x146;
-constexpr size_t CARTRIDGE_TYPE_AT = 0x147;
-constexpr size_t ROM_SIZE_AT = 0x148;
-constexpr size_t RAM_SIZE_AT = 0x149;
-constexpr size_t DESTINATION_AT = 0x14A;
-constexpr size_t OLD_LICENSEE_AT = 0x14B;
-constexpr size_t VERSION_AT = 0x14C;
-constexpr size_t HEADER_CHECKSUM_AT = 0x14D;
-constexpr size_t GLOBAL_CHECKSUM_AT = 0x14E;
+using namespace rom_header;
+
 // An old licensee code of 0x33 says the new two-letter code is used.
 constexpr unsigned char USES_NEW_LICENSEE = 0x33;
 
