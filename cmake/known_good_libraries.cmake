@@ -4,17 +4,7 @@
 if(WIN32)
   # Debian has no mingw build of pugixml: the Windows build compiles the same
   # version from Debian's source package, which scripts/install-deps fetches.
-  set(RAVELQUIST_PUGIXML_SOURCE "" CACHE PATH "pugixml's unpacked source (holds src/pugixml.cpp)")
-  # install-deps puts it under XDG_CACHE_HOME when that is set.
-  set(xdg_pugixml "$ENV{XDG_CACHE_HOME}/ravelquist/pugixml")
-  if(NOT EXISTS "${RAVELQUIST_PUGIXML_SOURCE}/src/pugixml.cpp" AND DEFINED ENV{XDG_CACHE_HOME}
-     AND EXISTS "${xdg_pugixml}/src/pugixml.cpp")
-    set(RAVELQUIST_PUGIXML_SOURCE "${xdg_pugixml}" CACHE PATH "" FORCE)
-  endif()
-  if(NOT EXISTS "${RAVELQUIST_PUGIXML_SOURCE}/src/pugixml.cpp")
-    message(FATAL_ERROR "pugixml's source is not at '${RAVELQUIST_PUGIXML_SOURCE}': "
-                        "run scripts/install-deps --tests, or set RAVELQUIST_PUGIXML_SOURCE")
-  endif()
+  ravelquist_debian_source(RAVELQUIST_PUGIXML_SOURCE pugixml pugixml src/pugixml.cpp)
   add_library(pugixml STATIC "${RAVELQUIST_PUGIXML_SOURCE}/src/pugixml.cpp")
   target_include_directories(pugixml SYSTEM PUBLIC "${RAVELQUIST_PUGIXML_SOURCE}/src")
   add_library(pugixml::pugixml ALIAS pugixml)

@@ -6,17 +6,7 @@ if(WIN32)
   # sources from Debian's source package, which scripts/install-deps fetches,
   # against zlib from libz-mingw-w64-dev.
   enable_language(C)
-  set(RAVELQUIST_LIBPNG_SOURCE "" CACHE PATH "libpng's unpacked source (holds png.c)")
-  # install-deps puts it under XDG_CACHE_HOME when that is set.
-  set(xdg_libpng "$ENV{XDG_CACHE_HOME}/ravelquist/libpng1.6")
-  if(NOT EXISTS "${RAVELQUIST_LIBPNG_SOURCE}/png.c" AND DEFINED ENV{XDG_CACHE_HOME}
-     AND EXISTS "${xdg_libpng}/png.c")
-    set(RAVELQUIST_LIBPNG_SOURCE "${xdg_libpng}" CACHE PATH "" FORCE)
-  endif()
-  if(NOT EXISTS "${RAVELQUIST_LIBPNG_SOURCE}/png.c")
-    message(FATAL_ERROR "libpng's source is not at '${RAVELQUIST_LIBPNG_SOURCE}': "
-                        "run scripts/install-deps --tests, or set RAVELQUIST_LIBPNG_SOURCE")
-  endif()
+  ravelquist_debian_source(RAVELQUIST_LIBPNG_SOURCE libpng libpng1.6 png.c)
   find_library(RAVELQUIST_ZLIB NAMES libz.a REQUIRED)  # the static one, not the DLL's
   find_path(RAVELQUIST_ZLIB_INCLUDE_DIR zlib.h REQUIRED)
 

@@ -7,9 +7,10 @@
 #include "ravelquist/link/protocol.h"
 #include "ravelquist/link/received_block.h"
 #include "ravelquist/link/reply.h"
+#include "ravelquist/shown_text.h"
 
 // Any bytes as the reader's reply, taken in as the query takes them: in
-// blocks, NULs and all, then shown.
+// blocks, NULs and all, then shown, on the console and in a report.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   std::string reply;
   ReceivedBlock block;
@@ -26,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   if (game_title.size() > protocol::GAME_TITLE_LIMIT) __builtin_trap();
   const std::string words(reinterpret_cast<const char *>(data), size);
+  // A report's text is UTF-8 through and through, byte for byte in place.
+  const std::string shown_words = shown(words);
+  const std::string reported = valid_utf8(shown_words);
+  if (reported.size() != shown_words.size() || valid_utf8(reported) != reported) __builtin_trap();
   holds_upload_end(words);
   ends_in_start_of_upload_end(words);
   return 0;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "host/files.h"
-#include "host/files_reasons.h"
+#include "host/files_shared.h"
 
 namespace {
 
@@ -18,15 +18,8 @@ std::string type_reason(mode_t mode) {
   if (S_ISREG(mode)) return "";
   if (S_ISDIR(mode)) return kFolderReason;
   if (S_ISFIFO(mode)) return "it is a FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return kDeviceReason;
   return kNotAFileReason;
-}
-
-FileRead refusal(FileRead::Outcome outcome, std::string reason) {
-  FileRead result;
-  result.outcome = outcome;
-  result.reason = std::move(reason);
-  return result;
 }
 
 // Closes the descriptor at the end of the scope.
@@ -64,29 +57,16 @@ FileRead read_regular_file(const std::string &path, std::uint64_t limit, PastLim
   reason = type_reason(info.st_mode);
   if (!reason.empty()) return refusal(FileRead::not_a_file, reason);
 
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size > limit && past_limit == PastLimit::refused)
-    return refusal(FileRead::too_large, larger_than(limit));
-
-  FileRead result;
-  // One byte past the limit shows a file that grew since the fstat.
-  const bool refusing = past_limit == PastLimit::refused && limit < UINT64_MAX;
-  const std::uint64_t wanted = refusing ? limit + 1 : limit;
-  result.bytes.reserve(static_cast<size_t>(size < wanted ? size : wanted));
-  char chunk[65536];
-  while (result.bytes.size() < wanted) {
-    const std::uint64_t left = wanted - result.bytes.size();
-    const ssize_t got = read(file.fd, chunk, left < sizeof chunk ? left : sizeof chunk);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return refusal(FileRead::failed, system_reason(errno));
-    }
-    result.bytes.append(chunk, static_cast<size_t>(got));
-  }
-  if (result.bytes.size() > limit) return refusal(FileRead::too_large, larger_than(limit));
-  result.outcome = FileRead::read;
-  return result;
+  return read_opened_file(static_cast<std::uint64_t>(info.st_size), limit, past_limit,
+                          [&file](char *buffer, size_t count, std::string &reason) {
+                            for (;;) {
+                              const ssize_t got = read(file.fd, buffer, count);
+                              if (got >= 0) return static_cast<long long>(got);
+                              if (errno == EINTR) continue;
+                              reason = system_reason(errno);
+                              return -1LL;
+                            }
+                          });
 }
 
 std::FILE *create_new_file(const std::string &path, std::string &reason) {

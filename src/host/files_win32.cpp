@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "host/files.h"
-#include "host/files_reasons.h"
+#include "host/files_shared.h"
 
 namespace {
 
@@ -58,13 +58,6 @@ bool is_missing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-FileRead refusal(FileRead::Outcome outcome, std::string reason) {
-  FileRead result;
-  result.outcome = outcome;
-  result.reason = std::move(reason);
-  return result;
-}
-
 // Closes the handle at the end of the scope.
 struct OpenHandle {
   explicit OpenHandle(HANDLE handle) : handle(handle) {}
@@ -80,7 +73,7 @@ struct OpenHandle {
 std::string type_reason(HANDLE file, BY_HANDLE_FILE_INFORMATION &info) {
   switch (GetFileType(file)) {
     case FILE_TYPE_DISK: break;
-    case FILE_TYPE_CHAR: return "it is a device";
+    case FILE_TYPE_CHAR: return kDeviceReason;
     case FILE_TYPE_PIPE: return "it is a pipe";
     default: return kNotAFileReason;
   }
@@ -189,27 +182,15 @@ FileRead read_regular_file(const std::string &path, std::uint64_t limit, PastLim
 
   const std::uint64_t size =
       (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  if (size > limit && past_limit == PastLimit::refused)
-    return refusal(FileRead::too_large, larger_than(limit));
-
-  FileRead result;
-  // One byte past the limit shows a file that grew since it was measured.
-  const bool refusing = past_limit == PastLimit::refused && limit < UINT64_MAX;
-  const std::uint64_t wanted = refusing ? limit + 1 : limit;
-  result.bytes.reserve(static_cast<size_t>(size < wanted ? size : wanted));
-  char chunk[65536];
-  while (result.bytes.size() < wanted) {
-    const std::uint64_t left = wanted - result.bytes.size();
-    DWORD got = 0;
-    if (!ReadFile(file.handle, chunk, static_cast<DWORD>(left < sizeof chunk ? left : sizeof chunk),
-                  &got, nullptr))
-      return refusal(FileRead::failed, system_reason(GetLastError()));
-    if (got == 0) break;
-    result.bytes.append(chunk, got);
-  }
-  if (result.bytes.size() > limit) return refusal(FileRead::too_large, larger_than(limit));
-  result.outcome = FileRead::read;
-  return result;
+  return read_opened_file(size, limit, past_limit,
+                          [&file](char *buffer, size_t count, std::string &reason) {
+                            DWORD got = 0;
+                            if (ReadFile(file.handle, buffer, static_cast<DWORD>(count), &got,
+                                         nullptr))
+                              return static_cast<long long>(got);
+                            reason = system_reason(GetLastError());
+                            return -1LL;
+                          });
 }
 
 std::FILE *create_new_file(const std::string &path, std::string &reason) {

@@ -17,6 +17,8 @@ struct CommandLine {
   // A one-shot command instead of the menu, and its file.
   std::optional<std::string> command;  // "info", "dump-rom", ... as typed
   std::optional<std::string> file;
+  // The words after a command with a command line of its own ("photos").
+  std::vector<std::string> command_arguments;
   bool yes = false;        // the write is confirmed
   bool no_verify = false;  // a command's write is not read back
   bool no_backup = false;  // a command's write does not keep the save first
@@ -33,8 +35,14 @@ struct ParsedCommandLine {
 
 // The arguments after the program's name, in the usual forms: --name,
 // --name VALUE, --name=VALUE, -s, -s VALUE and -sVALUE; then, anywhere
-// among them, a command word and the FILE it takes.
+// among them, a command word and the FILE it takes. A command with a
+// command line of its own ("photos") comes first and takes all the rest.
 ParsedCommandLine parse_command_line(const std::vector<std::string> &arguments);
+
+// Whether what `options` asks for works with the reader: the menu and all
+// commands but those on files alone, which open no port and never wait for
+// Enter.
+bool needs_reader(const CommandLine &options);
 
 // The one line printed on the error stream for a refused command line.
 std::string usage_line(const std::string &error);

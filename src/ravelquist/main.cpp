@@ -6,7 +6,6 @@
 #include "host/host.h"
 #include "ravelquist/commands/one_shot.h"
 #include "ravelquist/command_line.h"
-#include "ravelquist/commands/photos_command.h"
 #include "ravelquist/exit_pause.h"
 #include "ravelquist/menu.h"
 #include "ravelquist/settings.h"
@@ -15,10 +14,6 @@
 
 int main(int argc, char **argv) {
   host_start();
-  // Turns a save into pictures and needs no reader: no port, no pause.
-  if (argc > 1 && std::string(argv[1]) == "photos") {
-    return run_photos_command(std::vector<std::string>(argv + 2, argv + argc));
-  }
   const ParsedCommandLine command =
       parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   Checks checks;
@@ -32,6 +27,9 @@ int main(int argc, char **argv) {
       RS232_CloseComport(cport_nr);
     }
   }
-  if (pauses_before_exit(host_console_is_own(), command.options.no_pause)) wait_for_enter();
+  if (needs_reader(command.options) &&
+      pauses_before_exit(host_console_is_own(), command.options.no_pause)) {
+    wait_for_enter();
+  }
   return *status;
 }

@@ -163,3 +163,35 @@ TEST(HelpText, NamesEveryOptionInBothSpellings) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }
+
+// photos reads its own command line: as the first word it takes all the
+// rest, options and all, and needs no reader; elsewhere it is no command.
+TEST(ParseCommandLine, PhotosFirstTakesTheRestAsItsOwn) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> photos_arguments;
+  } cases[] = {
+      {{"photos"}, {}},
+      {{"photos", "a.sav", "-o", "out", "--bogus", "--port=COM3"},
+       {"a.sav", "-o", "out", "--bogus", "--port=COM3"}},
+      {{"photos", "photos", "--"}, {"photos", "--"}},
+  };
+  for (const auto &c : cases) {
+    const ParsedCommandLine parsed = parse_command_line(c.arguments);
+    const std::string shown = testing::PrintToString(c.arguments);
+    EXPECT_EQ(parsed.error, "") << shown;
+    EXPECT_EQ(parsed.options.command, std::optional<std::string>("photos")) << shown;
+    EXPECT_EQ(parsed.options.command_arguments, c.photos_arguments) << shown;
+    EXPECT_FALSE(parsed.options.file) << shown;
+    EXPECT_FALSE(needs_reader(parsed.options)) << shown;
+  }
+  EXPECT_EQ(parse_command_line({"--no-pause", "photos", "a.sav"}).error,
+            "unexpected argument \"photos\"");
+  const ParsedCommandLine saved_as = parse_command_line({"dump-save", "photos"});
+  EXPECT_EQ(saved_as.options.file, std::optional<std::string>("photos"));
+  EXPECT_TRUE(needs_reader(saved_as.options));
+  EXPECT_TRUE(needs_reader(parse_command_line({}).options));
+  EXPECT_NE(help_text().find("\n  photos FILE.sav [-o DIR] [--scale N] [--palette grey|green] "
+                             "[--deleted]\n"),
+            std::string::npos);
+}

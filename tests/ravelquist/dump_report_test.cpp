@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ravelquist/shown_text.h"
 #include "test_rom.h"
 
 namespace {
@@ -54,6 +55,27 @@ TEST(DumpReport, ReadsTheImagesOwnHeader) {
   }
   EXPECT_NE(text.find("ROM header checksum: stored 0x00, computed 0x"), std::string::npos) << text;
   EXPECT_EQ(text.find("ROM header checksum: stored 0x00, computed 0x00"), std::string::npos);
+}
+
+// Names and lines from outside read as the console shows them, and the
+// report stays UTF-8 whatever bytes they hold.
+TEST(DumpReport, IsUtf8WithTheConsolesTextFromOutside) {
+  std::string rom = make_test_rom(32768);
+  rom.replace(0x134, 16, std::string("\xC3\xA9T\xFF\x1bx", 6) + std::string(10, '\0'));
+  DumpOutcome outcome = outcome_of(rom);
+  outcome.file = "Pok\xC3\xA9mon.gb";
+  outcome.known_good = KnownGoodMatch{};
+  outcome.known_good->verdict = KnownGoodVerdict::verified;
+  outcome.known_good->game = "Game\x1b[2J\xC3";
+  outcome.known_good->list = "No-Intro \xE2\x80\x94 GB.dat";
+  const std::string text = dump_report(
+      ImageKind::rom, outcome, ReportContext{"Ravelquist 1.4", "COM3", "T\xFF\xC2\x9B\r\n", {}});
+  for (const char *line :
+       {"Image: Pok\xC3\xA9mon.gb\n", "Header line: T??\n", "ROM title: \xC3\xA9T??x\n",
+        "Known-good verdict: verified, Game?[2J? (No-Intro \xE2\x80\x94 GB.dat)\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+  }
+  EXPECT_EQ(valid_utf8(text), text);
 }
 
 TEST(DumpReport, SaysWhatItDoesNotKnow) {

@@ -8,6 +8,7 @@
 #include "host/host_clock.h"
 #include "ravelquist/commands/command_json.h"
 #include "ravelquist/commands/image_report.h"
+#include "ravelquist/commands/photos_command.h"
 #include "ravelquist/commands/save_backup.h"
 #include "ravelquist/console.h"
 #include "ravelquist/images/dump.h"
@@ -232,6 +233,9 @@ int run(const ParsedCommandLine &command, CommandRecord &record) {
 }  // namespace
 
 int run_command(const ParsedCommandLine &command) {
+  if (*command.options.command == "photos") {
+    return run_photos_command(command.options.command_arguments);
+  }
   std::FILE *json_output = nullptr;
   if (command.options.json) {
     json_output = divert_output_to_errors();

@@ -3,7 +3,8 @@
 // start-up of the menu, one header query and one job, then ends, with an
 // exit status that tells a script how it went. They print the menu's texts;
 // with --json those go to standard error and standard output gets one JSON
-// object at the end.
+// object at the end. `photos` works on a file alone and reads its own
+// command line.
 #include "ravelquist/command_line.h"
 
 // Exit statuses beyond those every job has (0, 1, 130).

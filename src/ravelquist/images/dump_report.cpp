@@ -6,23 +6,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ravelquist/images/rom_header_layout.h"
 #include "ravelquist/link/header.h"
 #include "ravelquist/link/reply.h"
+#include "ravelquist/shown_text.h"
 
 namespace {
 
-constexpr size_t TITLE_AT = 0x134;
-constexpr size_t CGB_FLAG_AT = 0x143;
-constexpr size_t NEW_LICENSEE_AT = 0x144;
-constexpr size_t SGB_FLAG_AT = 0x146;
-constexpr size_t CARTRIDGE_TYPE_AT = 0x147;
-constexpr size_t ROM_SIZE_AT = 0x148;
-constexpr size_t RAM_SIZE_AT = 0x149;
-constexpr size_t DESTINATION_AT = 0x14A;
-constexpr size_t OLD_LICENSEE_AT = 0x14B;
-constexpr size_t VERSION_AT = 0x14C;
-constexpr size_t HEADER_CHECKSUM_AT = 0x14D;
-constexpr size_t GLOBAL_CHECKSUM_AT = 0x14E;
+using namespace rom_header;
+
 // An old licensee code of 0x33 says the new two-letter code is used.
 constexpr unsigned char USES_NEW_LICENSEE = 0x33;
 
@@ -30,14 +22,6 @@ std::string hex_byte(unsigned value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%0*X", digits, value);
   return text;
-}
-
-// Text from the cartridge or the reader as it may stand in a UTF-8 line:
-// printable ASCII stays, anything else becomes "?".
-std::string printable(const std::string &text) {
-  std::string shown;
-  for (unsigned char c : text) shown += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-  return shown;
 }
 
 std::string title_of(const unsigned char *head) {
@@ -49,7 +33,7 @@ std::string title_of(const unsigned char *head) {
   if (title.size() == CGB_FLAG_AT + 1 - TITLE_AT && (head[CGB_FLAG_AT] & 0x80) != 0) {
     title.pop_back();
   }
-  return printable(title);
+  return shown(title);
 }
 
 const char *cgb_text(unsigned char flag) {
@@ -92,7 +76,7 @@ void rom_header_lines(const DumpOutcome &outcome, std::string &text) {
                            (head[SGB_FLAG_AT] == 0x03 ? " (Super Game Boy functions)" : " (none)"));
   if (head[OLD_LICENSEE_AT] == USES_NEW_LICENSEE) {
     line("ROM licensee", "new code \"" +
-                             printable(std::string(reinterpret_cast<const char *>(head) +
+                             shown(std::string(reinterpret_cast<const char *>(head) +
                                                        NEW_LICENSEE_AT, 2)) + "\"");
   } else {
     line("ROM licensee", "old code " + hex_byte(head[OLD_LICENSEE_AT], 2));
@@ -129,12 +113,12 @@ std::string dump_report(ImageKind kind, const DumpOutcome &outcome, const Report
   };
   line("Date", iso_8601(context.made_at));
   line("Program", context.program);
-  line("Port", printable(context.port));
-  line("Image", printable(outcome.file));
+  line("Port", shown(context.port));
+  line("Image", shown(outcome.file));
   line("Kind", kind == ImageKind::rom ? "ROM" : "save RAM");
   const std::vector<std::string> reply = read_header_reply(context.header_text).lines;
   if (reply.empty()) line("Header", "none came from the reader");
-  for (const std::string &reply_line : reply) line("Header line", printable(reply_line));
+  for (const std::string &reply_line : reply) line("Header line", shown(reply_line));
   if (kind == ImageKind::rom && outcome.bytes >= static_cast<long long>(ImageTally::HEAD_SIZE)) {
     rom_header_lines(outcome, text);
   }
@@ -151,10 +135,9 @@ std::string dump_report(ImageKind kind, const DumpOutcome &outcome, const Report
     line("Hashes", "not computed (libgcrypt refused them)");
   }
   if (outcome.known_good) {
-    std::string value = verdict_text(*outcome.known_good);
-    if (!outcome.known_good->game.empty()) {
-      value += ", " + outcome.known_good->game + " (" + outcome.known_good->list + ")";
-    }
+    const KnownGoodMatch &match = *outcome.known_good;
+    std::string value = verdict_text(match);
+    if (!match.game.empty()) value += ", " + shown(match.game) + " (" + shown(match.list) + ")";
     line("Known-good verdict", value);
   } else {
     line("Known-good verdict", kind == ImageKind::rom ? "no list" : "not looked up (a save)");
@@ -164,10 +147,12 @@ std::string dump_report(ImageKind kind, const DumpOutcome &outcome, const Report
   const std::string &file = outcome.file;
   const bool beside = file.size() > 4 && file.compare(file.size() - 4, 4, ".bad") == 0;
   line("Trusted", outcome.trusted ? "yes" : beside ? "no, kept beside the earlier image" : "no");
-  if (outcome.kept_earlier_as) line("Earlier image kept as", printable(*outcome.kept_earlier_as));
+  if (outcome.kept_earlier_as) line("Earlier image kept as", shown(*outcome.kept_earlier_as));
   line("Transfer time", duration_text(outcome.transfer_ms));
   line("Transfer rate", rate_text(outcome.bytes, outcome.transfer_ms));
-  return text;
+  // Text from outside is shown as on the console, but a file read as UTF-8
+  // takes no bytes that make none.
+  return valid_utf8(text);
 }
 
 std::string write_dump_report(ImageKind kind, const DumpOutcome &outcome,

@@ -2,14 +2,12 @@
 
 #include <cstdio>
 
+#include "ravelquist/images/rom_header_layout.h"
 #include "ravelquist/link/protocol.h"
 
 namespace {
 
-constexpr size_t TITLE_START = 0x134;
-constexpr size_t HEADER_CHECKSUM_AT = 0x14D;
-constexpr size_t GLOBAL_CHECKSUM_AT = 0x14E;
-constexpr size_t ROM_SIZE_AT = 0x148;
+using namespace rom_header;
 
 std::string format(const char *pattern, long long first, long long second) {
   char text[256];
@@ -89,7 +87,7 @@ void check_checksums(const ImageTally &tally, bool check_global, ImageVerdict &v
 
 unsigned header_checksum(const unsigned char *head) {
   unsigned checksum = 0;
-  for (size_t at = TITLE_START; at < HEADER_CHECKSUM_AT; ++at) checksum = checksum - head[at] - 1;
+  for (size_t at = TITLE_AT; at < HEADER_CHECKSUM_AT; ++at) checksum = checksum - head[at] - 1;
   return checksum & 0xFF;
 }
 

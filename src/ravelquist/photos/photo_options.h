@@ -22,6 +22,10 @@ struct ParsedPhotoOptions {
 // --name VALUE, --name=VALUE, -o DIR and -oDIR; the save file anywhere.
 ParsedPhotoOptions parse_photo_options(const std::vector<std::string> &arguments);
 
+// What follows "photos" in a usage line.
+inline constexpr const char *PHOTOS_SYNOPSIS =
+    "FILE.sav [-o DIR] [--scale N] [--palette grey|green] [--deleted]";
+
 // The one line for the error stream when the command line is refused.
 std::string photos_usage_line(const std::string &error);
 

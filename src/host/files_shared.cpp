@@ -1,0 +1,39 @@
+#include "host/files_shared.h"
+
+std::string larger_than(std::uint64_t limit) {
+  constexpr std::uint64_t MiB = 1024 * 1024;
+  if (limit % MiB == 0) return "it is larger than " + std::to_string(limit / MiB) + " MiB";
+  return "it is larger than " + std::to_string(limit) + " bytes";
+}
+
+FileRead refusal(FileRead::Outcome outcome, std::string reason) {
+  FileRead result;
+  result.outcome = outcome;
+  result.reason = std::move(reason);
+  return result;
+}
+
+FileRead read_opened_file(std::uint64_t size, std::uint64_t limit, PastLimit past_limit,
+                          const ReadChunk &read_chunk) {
+  if (size > limit && past_limit == PastLimit::refused)
+    return refusal(FileRead::too_large, larger_than(limit));
+
+  FileRead result;
+  // One byte past the limit shows a file that grew since it was measured.
+  const bool refusing = past_limit == PastLimit::refused && limit < UINT64_MAX;
+  const std::uint64_t wanted = refusing ? limit + 1 : limit;
+  result.bytes.reserve(static_cast<size_t>(size < wanted ? size : wanted));
+  char chunk[65536];
+  while (result.bytes.size() < wanted) {
+    const std::uint64_t left = wanted - result.bytes.size();
+    std::string reason;
+    const long long got =
+        read_chunk(chunk, static_cast<size_t>(left < sizeof chunk ? left : sizeof chunk), reason);
+    if (got < 0) return refusal(FileRead::failed, reason);
+    if (got == 0) break;
+    result.bytes.append(chunk, static_cast<size_t>(got));
+  }
+  if (result.bytes.size() > limit) return refusal(FileRead::too_large, larger_than(limit));
+  result.outcome = FileRead::read;
+  return result;
+}

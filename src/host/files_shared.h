@@ -1,0 +1,27 @@
+#pragma once
+// What both halves of the file seam share: the words they give for a file
+// they do not read, and the reading of one opened.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "host/files.h"
+
+inline constexpr const char *kFolderReason = "it is a folder";
+inline constexpr const char *kNotAFileReason = "it is not a regular file";
+inline constexpr const char *kDanglingLinkReason = "it is a link that leads nowhere";
+inline constexpr const char *kDeviceReason = "it is a device";
+
+std::string larger_than(std::uint64_t limit);
+
+FileRead refusal(FileRead::Outcome outcome, std::string reason);
+
+// Fills up to `count` bytes of `buffer` from the open file; gives how many
+// (0 at its end), or -1 with `reason`.
+using ReadChunk = std::function<long long(char *buffer, size_t count, std::string &reason)>;
+
+// Reads an open regular file that measured `size` bytes, as
+// read_regular_file does once the file is open.
+FileRead read_opened_file(std::uint64_t size, std::uint64_t limit, PastLimit past_limit,
+                          const ReadChunk &read_chunk);
