@@ -187,7 +187,10 @@ TEST(LinuxPackages, DebCarriesAMachineReadableCopyrightAndTheManualPage) {
 }
 
 TEST(LinuxPackages, LintianFindsNothingToWarnAbout) {
-  Captured run = capture({E2E_LINTIAN, "--fail-on", "error,warning", PACKAGE_DEB});
+  // lintian leaves folders of its own in TMPDIR: they go with the scratch folder.
+  ChildSetup setup;
+  setup.environment = {"TMPDIR=" + fresh_scratch_folder("package").string()};
+  Captured run = capture({E2E_LINTIAN, "--fail-on", "error,warning", PACKAGE_DEB}, setup);
   EXPECT_EQ(run.status, 0) << run.output;
   for (const std::string &line : output_lines(run.output)) {
     EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
