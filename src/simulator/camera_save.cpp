@@ -69,7 +69,8 @@ Bytes tiles_of(const PhotoImage &image, int width, int height) {
     for (int x = 0; x < width; ++x) {
       const int colour = image[static_cast<std::size_t>(y * kPhotoHeight / height) * kPhotoWidth +
                                x * kPhotoWidth / width];
-      const std::size_t at = static_cast<std::size_t>(((y / 8) * across + x / 8) * 16 + (y % 8) * 2);
+      const std::size_t at =
+          static_cast<std::size_t>(((y / 8) * across + x / 8) * 16 + (y % 8) * 2);
       const int bit = 7 - x % 8;
       tiles[at] = static_cast<std::uint8_t>(tiles[at] | (colour & 1) << bit);
       tiles[at + 1] = static_cast<std::uint8_t>(tiles[at + 1] | (colour >> 1 & 1) << bit);

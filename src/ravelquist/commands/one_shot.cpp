@@ -72,8 +72,9 @@ int run_dump(Job &job, ImageKind kind) {
   std::printf(rom ? "\nDumping ROM to %s... " : "\nDumping RAM to %s... ", file.c_str());
   DumpOutcome outcome;
   defer_interrupts();
-  const JobEnd end = end_job(write_to_file(job.line, file, rom ? protocol::READ_ROM : protocol::READ_RAM,
-                                           kind, job.header, job.checks.known_good, &outcome));
+  const char *command = rom ? protocol::READ_ROM : protocol::READ_RAM;
+  const JobEnd end = end_job(
+      write_to_file(job.line, file, command, kind, job.header, job.checks.known_good, &outcome));
   CommandRecord &record = job.record;
   if (!outcome.file.empty()) record.file = outcome.file;
   record.bytes = outcome.bytes;
@@ -183,7 +184,9 @@ int run_write(Job &job, bool erase) {
 
 int run_job(Job &job) {
   const std::string &command = *job.options.command;
-  if (command == "info") return reply_has_lines(job.header_text) ? 0 : exit_status(JobEnd::reader_gone);
+  if (command == "info") {
+    return reply_has_lines(job.header_text) ? 0 : exit_status(JobEnd::reader_gone);
+  }
   if (command == "dump-rom") return run_dump(job, ImageKind::rom);
   if (command == "dump-save") return run_dump(job, ImageKind::save_ram);
   return run_write(job, command == "erase-save");

@@ -97,7 +97,9 @@ int run_photos_command(const std::vector<std::string> &arguments) {
     written.push_back("a contact sheet");
   }
   if (plan.deleted > 0) written.push_back(counted(plan.deleted, "deleted photo", "deleted photos"));
-  if (plan.unplaced > 0) written.push_back(counted(plan.unplaced, "photo by slot", "photos by slot"));
+  if (plan.unplaced > 0) {
+    written.push_back(counted(plan.unplaced, "photo by slot", "photos by slot"));
+  }
   std::printf("Wrote %s to %s.\n", listed(written).c_str(),
               folder_shown(options.output_folder).c_str());
   mention_deleted(album, options);

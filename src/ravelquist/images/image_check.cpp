@@ -99,7 +99,9 @@ unsigned global_checksum(const ImageTally &tally) {
 void tally_block(ImageTally &tally, const unsigned char *block, int count) {
   for (int at = 0; at < count; ++at, ++tally.size) {
     tally.sum += block[at];
-    if (tally.size < static_cast<long long>(ImageTally::HEAD_SIZE)) tally.head[tally.size] = block[at];
+    if (tally.size < static_cast<long long>(ImageTally::HEAD_SIZE)) {
+      tally.head[tally.size] = block[at];
+    }
   }
 }
 

@@ -49,6 +49,8 @@ std::optional<std::string> camera_save_note(const std::string &game_title,
   std::string line = "The save holds " + counted(photos, "photo", "photos");
   if (deleted > 0) line += " and " + counted(deleted, "deleted one", "deleted ones");
   line += ": " + command + " turns " + (photos == 1 ? "it" : "them") + " into PNG files";
-  if (deleted > 0) line += std::string(", with --deleted the deleted ") + (deleted == 1 ? "one" : "ones") + " too";
+  if (deleted > 0) {
+    line += std::string(", with --deleted the deleted ") + (deleted == 1 ? "one" : "ones") + " too";
+  }
   return line + ".";
 }

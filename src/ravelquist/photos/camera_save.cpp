@@ -83,8 +83,9 @@ CameraAlbum read_camera_album(const std::vector<unsigned char> &save) {
   for (const auto &[number, slots] : slots_by_number) {
     if (slots.size() == 1) continue;
     for (int slot : slots) unplaced[slot] = true;
-    problems[slots[0]] = "Slots " + slot_list(slots) + (slots.size() == 2 ? " are both" : " are all") +
-                         " marked as photo " + std::to_string(number + 1) + " of the album.";
+    problems[slots[0]] = "Slots " + slot_list(slots) +
+                         (slots.size() == 2 ? " are both" : " are all") + " marked as photo " +
+                         std::to_string(number + 1) + " of the album.";
   }
   for (auto &[slot, sentence] : problems) album.problems.push_back(std::move(sentence));
 
