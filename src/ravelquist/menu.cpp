@@ -88,11 +88,12 @@ int run_menu(const Checks &checks) {
   ReaderLine line{cport_nr};
   for (;;) {
     std::fflush(stdout);  // all that came before is on screen during the header query
-    std::string header_text;
-    JobEnd end = request_header(line, header_text);
+    CollectedReply reply;
+    JobEnd end = request_header(line, reply);
     if (end != JobEnd::done) return end_of_job(end);
-    if (!reply_has_lines(header_text)) std::printf("%s\n", no_answer_line().c_str());
-    HeaderCodes header = show_header(header_text, game_title);
+    if (!reply_has_lines(reply.text)) std::printf("%s\n", no_answer_line().c_str());
+    HeaderCodes header = show_header(reply, game_title);
+    const std::string &header_text = reply.text;
     std::printf("\nSelect an option below\n1. Dump ROM\n2. Save RAM\n3. Write RAM\n4. Exit\n");
     std::printf(">");
     switch (read_one_letter() & 0xFF) {

@@ -334,6 +334,10 @@ TEST_F(RunMenu, AReplyThatIsNoHeaderIsShownButNothingRestsOnIt) {
       {"a missing code", "GAME\r\n1\r\n0\r\n",
        "Game title... GAME\nMBC type... MBC1\nROM size... 32KByte (no ROM banking)\n",
        "was not a cartridge header"},
+      {"cut at the reply's limit", "GAME\r\n1\r\n0\r\n2\r\n" + std::string(60, 'x'),
+       "Game title... GAME\nMBC type... MBC1\nROM size... 32KByte (no ROM banking)\n"
+       "RAM size... 8 KBytes\n",
+       "was not a cartridge header"},
       {"only line ends", "\r\n\r\n\n",
        "No answer from the reader on COM1. Check the cable, the port, and that the cartridge is "
        "in; a board that resets when the port opens may need a few seconds.\n",

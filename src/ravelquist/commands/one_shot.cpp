@@ -30,7 +30,7 @@ struct Job {
   const CommandLine &options;
   const Checks &checks;
   CommandRecord &record;
-  std::string header_text;
+  CollectedReply header_reply;
   std::string game_title;
   HeaderCodes header;
   ReaderLine line{cport_nr};
@@ -80,7 +80,7 @@ int run_dump(Job &job, ImageKind kind) {
   record.bytes = outcome.bytes;
   record.expected_bytes = outcome.expected_bytes;
   record.findings.insert(record.findings.end(), outcome.findings.begin(), outcome.findings.end());
-  if (job.checks.report_images) record.report = report_image(kind, outcome, job.header_text);
+  if (job.checks.report_images) record.report = report_image(kind, outcome, job.header_reply.text);
   record.dump = std::move(outcome);
   if (end != JobEnd::done) return ended(job, end);
   if (!rom) {
@@ -109,7 +109,7 @@ JobEnd back_up_and_write(Job &job, const std::vector<unsigned char> &save, const
     SaveBackup backup;
     const JobEnd end = back_up_save(job.line, job.game_title, job.header, backup);
     if (backup.made && job.checks.report_images) {
-      report_image(ImageKind::save_ram, backup.outcome, job.header_text);
+      report_image(ImageKind::save_ram, backup.outcome, job.header_reply.text);
     }
     const std::vector<std::string> &lines = backup.outcome.findings;
     record.findings.insert(record.findings.end(), lines.begin(), lines.end());
@@ -185,7 +185,7 @@ int run_write(Job &job, bool erase) {
 int run_job(Job &job) {
   const std::string &command = *job.options.command;
   if (command == "info") {
-    return reply_has_lines(job.header_text) ? 0 : exit_status(JobEnd::reader_gone);
+    return reply_has_lines(job.header_reply.text) ? 0 : exit_status(JobEnd::reader_gone);
   }
   if (command == "dump-rom") return run_dump(job, ImageKind::rom);
   if (command == "dump-save") return run_dump(job, ImageKind::save_ram);
@@ -209,18 +209,18 @@ int run(const ParsedCommandLine &command, CommandRecord &record) {
   // A command's write is read back unless --no-verify says otherwise.
   checks.read_back_saves = !options.no_verify;
 
-  Job job{options, checks, record, "", "", {}};
+  Job job{options, checks, record, {}, "", {}};
   std::fflush(stdout);
-  const JobEnd end = request_header(job.line, job.header_text);
+  const JobEnd end = request_header(job.line, job.header_reply);
   int result;
   if (end != JobEnd::done) {
     result = ended(job, end);
   } else {
-    if (!reply_has_lines(job.header_text)) {
+    if (!reply_has_lines(job.header_reply.text)) {
       std::printf("%s\n", no_answer_line().c_str());
       record.findings.push_back(no_answer_line());
     }
-    job.header = show_header(job.header_text, job.game_title);
+    job.header = show_header(job.header_reply, job.game_title);
     if (job.header.received) {
       record.title = job.game_title;
       record.header = job.header;
