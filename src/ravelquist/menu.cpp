@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "ravelquist/commands/image_report.h"
 #include "ravelquist/commands/save_backup.h"
+#include "ravelquist/commands/write_refusal.h"
 #include "ravelquist/console.h"
 #include "ravelquist/images/dump.h"
 #include "ravelquist/images/image_name.h"
@@ -39,14 +40,8 @@ JobEnd dump(ReaderLine &line, const char *what, const std::string &game_title,
 JobEnd confirm_and_upload(ReaderLine &line, const std::string &game_title,
                           const HeaderCodes &header, const std::string &header_text,
                           const Checks &checks) {
-  if (header.not_a_header) {
-    std::printf("\nWhat the reader sent for the header was not a cartridge header, so it is not "
-                "clear which cartridge is in it. Nothing was sent.");
-    return JobEnd::done;
-  }
-  if (!header.received) {
-    std::printf("\nNo header came from the reader, so it is not clear which cartridge is in it. "
-                "Nothing was sent.");
+  if (const auto refused = refuse_write(header, SaveWrite::from_file)) {
+    std::printf("\n%s", refused->line.c_str());
     return JobEnd::done;
   }
   const std::string file_name = image_file_name(game_title, ".sav");
@@ -66,10 +61,8 @@ JobEnd confirm_and_upload(ReaderLine &line, const std::string &game_title,
   if (checks.backup_saves) {
     SaveBackup backup;
     const JobEnd end = back_up_save(line, game_title, header, backup);
-    if (backup.made && checks.report_images) {
-      report_image(ImageKind::save_ram, backup.outcome, header_text);
-    }
-    if (end != JobEnd::done || (backup.made && !backup.trusted)) return end_job(end);
+    if (checks.report_images) report_image(ImageKind::save_ram, backup.outcome, header_text);
+    if (end != JobEnd::done || !backup.trusted) return end_job(end);
   }
   std::printf("\nWriting to RAM from %s.sav... ", stem.c_str());
   const Upload upload = write_save(line, save, protocol::WRITE_RAM);

@@ -10,6 +10,7 @@
 #include "ravelquist/commands/image_report.h"
 #include "ravelquist/commands/photos_command.h"
 #include "ravelquist/commands/save_backup.h"
+#include "ravelquist/commands/write_refusal.h"
 #include "ravelquist/console.h"
 #include "ravelquist/images/dump.h"
 #include "ravelquist/images/image_name.h"
@@ -65,7 +66,17 @@ int dump_status(ImageKind kind, const DumpOutcome &outcome) {
   return 0;
 }
 
+// A job on the cartridge: none without a header in this run, which would
+// leave an image named after no title.
+std::optional<int> refuse_without_header(Job &job) {
+  const std::optional<std::string> line = missing_header_line(job.header);
+  if (!line) return std::nullopt;
+  say(job, *line);
+  return exit_status(JobEnd::reader_gone);
+}
+
 int run_dump(Job &job, ImageKind kind) {
+  if (const auto refused = refuse_without_header(job)) return *refused;
   const bool rom = kind == ImageKind::rom;
   const std::string file =
       job.options.file.value_or(image_file_name(job.game_title, rom ? ".gb" : ".sav"));
@@ -108,14 +119,14 @@ JobEnd back_up_and_write(Job &job, const std::vector<unsigned char> &save, const
   if (!job.options.no_backup) {
     SaveBackup backup;
     const JobEnd end = back_up_save(job.line, job.game_title, job.header, backup);
-    if (backup.made && job.checks.report_images) {
+    if (job.checks.report_images) {
       report_image(ImageKind::save_ram, backup.outcome, job.header_reply.text);
     }
     const std::vector<std::string> &lines = backup.outcome.findings;
     record.findings.insert(record.findings.end(), lines.begin(), lines.end());
     record.backup = std::move(backup);
     if (end != JobEnd::done) return end;
-    if (record.backup->made && !record.backup->trusted) {
+    if (!record.backup->trusted) {
       status = STATUS_UNTRUSTED;
       return end;
     }
@@ -137,31 +148,16 @@ JobEnd back_up_and_write(Job &job, const std::vector<unsigned char> &save, const
 }
 
 int run_write(Job &job, bool erase) {
-  if (job.header.not_a_header) {
-    say(job, "What the reader sent for the header was not a cartridge header, so it is not clear "
-             "which cartridge is in it. Nothing was sent.");
-    return exit_status(JobEnd::reader_gone);
-  }
-  if (!job.header.received) {
-    say(job, "No header came from the reader, so it is not clear which cartridge is in it. "
-             "Nothing was sent.");
-    return exit_status(JobEnd::reader_gone);
+  const auto refused = refuse_write(job.header, erase ? SaveWrite::erase : SaveWrite::from_file);
+  if (refused) {
+    say(job, refused->line);
+    return refused->no_header ? exit_status(JobEnd::reader_gone) : STATUS_REFUSED;
   }
   const std::optional<long long> ram_size = announced_size(ImageKind::save_ram, job.header);
   job.record.expected_bytes = ram_size;
   std::vector<unsigned char> save;
   std::string asking, writing;
   if (erase) {
-    if (!ram_size) {
-      say(job, "The header's RAM size code gives no size Ravelquist knows, so nothing can be "
-               "erased. Nothing was sent.");
-      return STATUS_REFUSED;
-    }
-    if (*ram_size == 0) {
-      say(job, "The cartridge announces no save RAM, so there is nothing to erase. Nothing was "
-               "sent.");
-      return STATUS_REFUSED;
-    }
     save.assign(static_cast<size_t>(*ram_size), 0xFF);
     asking = "Going to fill the save RAM with " + std::to_string(*ram_size) + " bytes of 0xFF...";
     writing = "Erasing the save RAM...";

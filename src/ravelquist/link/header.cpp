@@ -67,3 +67,15 @@ HeaderCodes show_header(const CollectedReply &collected, std::string &game_title
   }
   return codes;
 }
+
+std::optional<std::string> missing_header_line(const HeaderCodes &header) {
+  if (header.not_a_header) {
+    return "What the reader sent for the header was not a cartridge header, so it is not clear "
+           "which cartridge is in it. Nothing was sent.";
+  }
+  if (!header.received) {
+    return "No header came from the reader, so it is not clear which cartridge is in it. "
+           "Nothing was sent.";
+  }
+  return std::nullopt;
+}

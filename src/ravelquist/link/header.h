@@ -32,3 +32,8 @@ bool reply_has_lines(const std::string &header_text);
 // control characters replaced; replaces game_title when the reply's first
 // line is printable text.
 HeaderCodes show_header(const CollectedReply &reply, std::string &game_title);
+
+// A job on the cartridge needs to know which one is in the reader: the line
+// that refuses it when no header came in this cycle, or what came was none.
+// Empty when a header came.
+std::optional<std::string> missing_header_line(const HeaderCodes &header);
