@@ -46,7 +46,10 @@ JobEnd confirm_and_upload(ReaderLine &line, const std::string &game_title,
   }
   const std::string file_name = image_file_name(game_title, ".sav");
   std::vector<unsigned char> save;
-  if (!load_save(file_name, save)) return JobEnd::done;
+  if (const auto refused = load_save(file_name, save)) {
+    std::printf("\n%s", refused->c_str());
+    return JobEnd::done;
+  }
 
   const std::string stem = image_stem(game_title);
   std::printf("\nGoing to write to RAM from %s.sav...", stem.c_str());

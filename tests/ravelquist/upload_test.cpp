@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,8 @@ class WriteSave : public testing::Test {
   std::string upload() {
     return output_of([this] {
       std::vector<unsigned char> save;
-      loaded = load_save("GAME.sav", save);
-      end = loaded ? write_save(line, save, command.c_str()).end : JobEnd::done;
+      refusal = load_save("GAME.sav", save);
+      end = refusal ? JobEnd::done : write_save(line, save, command.c_str()).end;
     });
   }
   // What reached the reader after the command.
@@ -59,7 +60,7 @@ class WriteSave : public testing::Test {
     std::string sent = fake::sent_text();
     return sent.rfind(command, 0) == 0 ? sent.substr(command.size()) : sent;
   }
-  bool loaded = false;
+  std::optional<std::string> refusal;
   ReaderLine line;
   JobEnd end = JobEnd::done;
   ScratchDir scratch;
@@ -247,37 +248,37 @@ TEST_F(WriteSave, NeverTakesLeftoverInputForTheFirstRequest) {
 
 // A FIFO would wait for a writer and /dev/zero never ends: neither is read.
 TEST_F(WriteSave, SendsNothingAtAllWithoutAReadableSaveFile) {
-  const auto refusal = [](const std::string &reason) {
-    return "\nCan not read GAME.sav: " + reason +
+  const auto refused = [](const std::string &reason) {
+    return "Can not read GAME.sav: " + reason +
            ". Nothing was sent; the save in the cartridge is untouched.";
   };
   const struct {
     const char *kind;
     std::function<void()> make;
-    std::string printed;
+    std::string line;
   } cases[] = {
-      {"missing", [] {}, refusal("No such file or directory")},
-      {"folder", [] { std::filesystem::create_directory("GAME.sav"); }, refusal("it is a folder")},
-      {"empty", [] { write_file("GAME.sav", ""); }, refusal("the file is empty")},
-      {"FIFO", [] { ASSERT_EQ(mkfifo("GAME.sav", 0600), 0); }, refusal("it is a FIFO")},
+      {"missing", [] {}, refused("No such file or directory")},
+      {"folder", [] { std::filesystem::create_directory("GAME.sav"); }, refused("it is a folder")},
+      {"empty", [] { write_file("GAME.sav", ""); }, refused("the file is empty")},
+      {"FIFO", [] { ASSERT_EQ(mkfifo("GAME.sav", 0600), 0); }, refused("it is a FIFO")},
       {"link to /dev/zero", [] { ASSERT_EQ(symlink("/dev/zero", "GAME.sav"), 0); },
-       refusal("it is a device")},
+       refused("it is a device")},
       {"dangling link", [] { ASSERT_EQ(symlink("gone.sav", "GAME.sav"), 0); },
-       refusal("it is a link that leads nowhere")},
+       refused("it is a link that leads nowhere")},
       {"over 8 MiB",
        [] {
          write_file("GAME.sav", "");
          std::filesystem::resize_file("GAME.sav", (8 << 20) + 1);
        },
-       refusal("it is larger than 8 MiB, more than any cartridge holds")},
+       refused("it is larger than 8 MiB, more than any cartridge holds")},
   };
   for (const auto &c : cases) {
     fake::reset();
     std::filesystem::remove_all("GAME.sav");
     c.make();
     fake::set_reader(asking(requests(1)));
-    EXPECT_EQ(upload(), c.printed) << c.kind;
-    EXPECT_FALSE(loaded) << c.kind;
+    EXPECT_EQ(upload(), "") << c.kind;  // the caller prints it
+    EXPECT_EQ(refusal, c.line) << c.kind;
     EXPECT_EQ(fake::sent_text(), "") << c.kind;
   }
 }
@@ -289,8 +290,7 @@ TEST_F(WriteSave, LoadsASaveOfTheLargestSizeAlsoBehindALink) {
   ASSERT_EQ(symlink("kept.sav", "GAME.sav"), 0);
   for (const char *name : {"kept.sav", "GAME.sav"}) {
     std::vector<unsigned char> loaded_save;
-    EXPECT_EQ(output_of([&] { loaded = load_save(name, loaded_save); }), "") << name;
-    EXPECT_TRUE(loaded) << name;
+    EXPECT_EQ(load_save(name, loaded_save), std::nullopt) << name;
     EXPECT_TRUE(std::string(loaded_save.begin(), loaded_save.end()) == save) << name;
   }
 }

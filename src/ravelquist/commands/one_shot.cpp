@@ -31,6 +31,7 @@ struct Job {
   const CommandLine &options;
   const Checks &checks;
   CommandRecord &record;
+  const std::vector<unsigned char> &save;  // write-save's FILE, read before the port was opened
   CollectedReply header_reply;
   std::string game_title;
   HeaderCodes header;
@@ -155,15 +156,14 @@ int run_write(Job &job, bool erase) {
   }
   const std::optional<long long> ram_size = announced_size(ImageKind::save_ram, job.header);
   job.record.expected_bytes = ram_size;
-  std::vector<unsigned char> save;
+  std::vector<unsigned char> erased;
   std::string asking, writing;
   if (erase) {
-    save.assign(static_cast<size_t>(*ram_size), 0xFF);
+    erased.assign(static_cast<size_t>(*ram_size), 0xFF);
     asking = "Going to fill the save RAM with " + std::to_string(*ram_size) + " bytes of 0xFF...";
     writing = "Erasing the save RAM...";
   } else {
     const std::string &file = *job.options.file;
-    if (!load_save(file, save)) return STATUS_REFUSED;
     job.record.file = file;
     asking = "Going to write to RAM from " + file + "...";
     writing = "Writing to RAM from " + file + "...";
@@ -173,7 +173,7 @@ int run_write(Job &job, bool erase) {
 
   int status = 0;
   defer_interrupts();
-  const JobEnd end = end_job(back_up_and_write(job, save, writing, status));
+  const JobEnd end = end_job(back_up_and_write(job, erase ? erased : job.save, writing, status));
   if (end != JobEnd::done) return ended(job, end);
   return status;
 }
@@ -199,13 +199,24 @@ int run(const ParsedCommandLine &command, CommandRecord &record) {
     record.findings.push_back(line);
     return STATUS_REFUSED;
   }
+  // FILE is read before the port is opened: a save that cannot be written
+  // asks nothing of the reader.
+  std::vector<unsigned char> save;
+  const auto load_file = [&]() -> std::optional<int> {
+    if (*options.command != "write-save") return std::nullopt;
+    const std::optional<std::string> refused = load_save(*options.file, save);
+    if (!refused) return std::nullopt;
+    std::printf("%s\n", refused->c_str());
+    record.findings.push_back(*refused);
+    return STATUS_REFUSED;
+  };
   Checks checks;
-  std::optional<int> status = start_up(command, checks);
+  std::optional<int> status = start_up(command, checks, load_file);
   if (status) return *status;
   // A command's write is read back unless --no-verify says otherwise.
   checks.read_back_saves = !options.no_verify;
 
-  Job job{options, checks, record, {}, "", {}};
+  Job job{options, checks, record, save, {}, "", {}};
   std::fflush(stdout);
   const JobEnd end = request_header(job.line, job.header_reply);
   int result;

@@ -73,16 +73,16 @@ void report_sizes(size_t file_size, Upload &upload) {
 
 }  // namespace
 
-bool load_save(const std::string &file_name, std::vector<unsigned char> &save) {
+std::optional<std::string> load_save(const std::string &file_name,
+                                     std::vector<unsigned char> &save) {
   const FileRead file = read_regular_file(file_name, protocol::SAVE_FILE_CAP);
   std::string reason = file.reason;
   if (file.outcome == FileRead::too_large) reason += ", more than any cartridge holds";
   if (file.outcome == FileRead::read && file.bytes.empty()) reason = "the file is empty";
   save.assign(file.bytes.begin(), file.bytes.end());
-  if (reason.empty()) return true;
-  std::printf("\nCan not read %s: %s. Nothing was sent; the save in the cartridge is untouched.",
-              file_name.c_str(), reason.c_str());
-  return false;
+  if (reason.empty()) return std::nullopt;
+  return "Can not read " + file_name + ": " + reason +
+         ". Nothing was sent; the save in the cartridge is untouched.";
 }
 
 Upload write_save(ReaderLine &line, const std::vector<unsigned char> &save, const char *command) {

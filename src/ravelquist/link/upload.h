@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,9 +8,10 @@
 
 // Reads the whole save image `file_name` into `save`. A file that is
 // missing, unreadable, empty, larger than 8 MiB or no regular file (a
-// folder, a FIFO, a device) gives false, after one line that says so and
-// that nothing was sent.
-bool load_save(const std::string &file_name, std::vector<unsigned char> &save);
+// folder, a FIFO, a device) gives the line that says so and that nothing
+// was sent; empty when the save is loaded.
+std::optional<std::string> load_save(const std::string &file_name,
+                                     std::vector<unsigned char> &save);
 
 // How an upload went.
 struct Upload {
