@@ -68,11 +68,11 @@ JobEnd confirm_and_upload(ReaderLine &line, const std::string &game_title,
     if (end != JobEnd::done || !backup.trusted) return end_job(end);
   }
   std::printf("\nWriting to RAM from %s.sav... ", stem.c_str());
-  const Upload upload = write_save(line, save, protocol::WRITE_RAM);
+  const Upload upload =
+      write_save(line, save, protocol::WRITE_RAM, announced_size(ImageKind::save_ram, header));
   JobEnd end = upload.end;
-  // Only a reader that said it is done holds the whole save to read back.
-  if (end == JobEnd::done && upload.ended_by_reader && checks.read_back_saves) {
-    end = read_save_back(line, upload.sent);
+  if (checks.read_back_saves && can_read_back(upload)) {
+    end = read_save_back(line, upload.should_hold);
   }
   return end_job(end);
 }

@@ -47,12 +47,15 @@ std::string pattern(size_t size) {
 class WriteSave : public testing::Test {
  protected:
   void SetUp() override { fake::reset(); }
-  // Loads GAME.sav and, if that works, writes it.
-  std::string upload() {
-    return output_of([this] {
+  // Loads GAME.sav and, if that works, writes it into a cartridge whose
+  // header announces `cartridge_bytes` of save.
+  std::string upload(std::optional<long long> cartridge_bytes = std::nullopt) {
+    return output_of([&] {
       std::vector<unsigned char> save;
       refusal = load_save("GAME.sav", save);
-      end = refusal ? JobEnd::done : write_save(line, save, command.c_str()).end;
+      if (refusal) return;
+      written = write_save(line, save, command.c_str(), cartridge_bytes);
+      end = written.end;
     });
   }
   // What reached the reader after the command.
@@ -61,6 +64,7 @@ class WriteSave : public testing::Test {
     return sent.rfind(command, 0) == 0 ? sent.substr(command.size()) : sent;
   }
   std::optional<std::string> refusal;
+  Upload written;
   ReaderLine line;
   JobEnd end = JobEnd::done;
   ScratchDir scratch;
@@ -226,6 +230,62 @@ TEST_F(WriteSave, ReportsWhatASilentOrEarlyStoppingReaderLeftUnsent) {
   fake::reset();
   fake::set_reader(asking(requests(3, "")));
   EXPECT_EQ(upload(), "###\nThe save file holds 8192 bytes, but the reader took only 192.");
+}
+
+// Measured against the save the header announces: what the cartridge should
+// hold now, and a line when the reader took less than that.
+TEST_F(WriteSave, TellsAndKeepsWhatTheCartridgeShouldHold) {
+  const auto short_line = [](int written, int of) {
+    return "\nOnly " + std::to_string(written) + " of the cartridge's " + std::to_string(of) +
+           " bytes of save were written: the reader asked for no more. Write the save again "
+           "before you play.";
+  };
+  const struct {
+    const char *what;
+    size_t file;
+    std::optional<long long> cartridge;
+    std::vector<std::string> blocks;
+    std::string printed;
+    std::string should_hold;
+  } cases[] = {
+      {"all taken", 512, 512, requests(8), std::string(8, '#'), pattern(512)},
+      {"ended at once", 512, 512, {"END"}, short_line(0, 512), pattern(512)},
+      {"fell silent", 512, 512, requests(3, ""), "###" + short_line(192, 512), pattern(512)},
+      {"padded", 100, 256, requests(4),
+       "####\nThe save file ran out: it holds 100 bytes, the reader took 256; the rest was sent "
+       "as 0xFF.",
+       pattern(100) + std::string(156, '\xFF')},
+      {"padded, then short", 100, 512, requests(2),
+       "##\nThe save file ran out: it holds 100 bytes, the reader took 128; the rest was sent as "
+       "0xFF." + short_line(128, 512),
+       pattern(100) + std::string(412, '\xFF')},
+      {"file larger than the save", 512, 128, requests(2),
+       "##\nThe save file holds 512 bytes, but the reader took only 128.", pattern(128)},
+      {"size not known", 512, std::nullopt, requests(3, ""),
+       "###\nThe save file holds 512 bytes, but the reader took only 192.", pattern(192)},
+  };
+  for (const auto &c : cases) {
+    fake::reset();
+    write_file("GAME.sav", pattern(c.file));
+    fake::set_reader(asking(c.blocks));
+    EXPECT_EQ(upload(c.cartridge), c.printed) << c.what;
+    EXPECT_EQ(written.fell_short, c.printed.find("\nOnly ") != std::string::npos) << c.what;
+    EXPECT_TRUE(std::string(written.should_hold.begin(), written.should_hold.end()) ==
+                c.should_hold)
+        << c.what;
+  }
+}
+
+// A reader gone, or Ctrl-C, has its own line: the save is partly written.
+TEST_F(WriteSave, SaysNoMoreThanPartlyWrittenWhenTheUploadStops) {
+  write_file("GAME.sav", pattern(512));
+  fake::set_reader(asking(requests(8)));
+  fake::unplug_at(700);
+  const std::string printed = upload(512);
+  EXPECT_EQ(printed.find("\nOnly "), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\nThe save in the cartridge is now partly written"), std::string::npos)
+      << printed;
+  EXPECT_FALSE(written.fell_short);
 }
 
 // The command is never sent, so the cartridge's save is still whole.

@@ -113,8 +113,10 @@ bool confirmed(const std::string &what) {
   return false;
 }
 
-// The backup (unless --no-backup), the upload and its read-back.
-JobEnd back_up_and_write(Job &job, const std::vector<unsigned char> &save, const std::string &what,
+// The backup (unless --no-backup), the upload and its read-back. A save the
+// reader took only in part, or that reads back otherwise, fails.
+JobEnd back_up_and_write(Job &job, const std::vector<unsigned char> &save,
+                         std::optional<long long> cartridge_bytes, const std::string &what,
                          int &status) {
   CommandRecord &record = job.record;
   if (!job.options.no_backup) {
@@ -133,18 +135,19 @@ JobEnd back_up_and_write(Job &job, const std::vector<unsigned char> &save, const
     }
   }
   std::printf("\n%s ", what.c_str());
-  const Upload upload = write_save(job.line, save, protocol::WRITE_RAM);
+  const Upload upload = write_save(job.line, save, protocol::WRITE_RAM, cartridge_bytes);
   record.bytes = static_cast<long long>(upload.sent.size());
   record.findings.insert(record.findings.end(), upload.lines.begin(), upload.lines.end());
   JobEnd end = upload.end;
-  // Only a reader that said it is done holds the whole save to read back.
-  if (end == JobEnd::done && upload.ended_by_reader && job.checks.read_back_saves) {
+  if (job.checks.read_back_saves && can_read_back(upload)) {
     std::optional<ReadBackComparison> compared;
-    end = read_save_back(job.line, upload.sent, &compared);
+    end = read_save_back(job.line, upload.should_hold, &compared);
     record.read_back = compared;
     if (compared) record.findings.push_back(read_back_line(*compared));
   }
-  if (record.read_back && record.read_back->first_difference) status = STATUS_FAILED_CHECK;
+  if (upload.fell_short || (record.read_back && record.read_back->first_difference)) {
+    status = STATUS_FAILED_CHECK;
+  }
   return end;
 }
 
@@ -173,7 +176,8 @@ int run_write(Job &job, bool erase) {
 
   int status = 0;
   defer_interrupts();
-  const JobEnd end = end_job(back_up_and_write(job, erase ? erased : job.save, writing, status));
+  const JobEnd end =
+      end_job(back_up_and_write(job, erase ? erased : job.save, ram_size, writing, status));
   if (end != JobEnd::done) return ended(job, end);
   return status;
 }
