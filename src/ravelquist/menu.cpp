@@ -25,9 +25,8 @@ namespace {
 // The line names the file as it is written: the title's safe stem.
 JobEnd dump(ReaderLine &line, const char *what, const std::string &game_title,
             const char *extension, const char *command, ImageKind kind, const HeaderCodes &header,
-            const std::string &header_text, const Checks &checks) {
+            const std::string &header_text, const Checks &checks, DumpOutcome &outcome) {
   std::printf("\nDumping %s to %s%s... ", what, image_stem(game_title).c_str(), extension);
-  DumpOutcome outcome;
   defer_interrupts();
   const JobEnd end = end_job(write_to_file(line, image_file_name(game_title, extension), command,
                                            kind, header, checks.known_good, &outcome));
@@ -90,19 +89,21 @@ int run_menu(const Checks &checks) {
     if (!reply_has_lines(reply.text)) std::printf("%s\n", no_answer_line().c_str());
     HeaderCodes header = show_header(reply, game_title);
     const std::string &header_text = reply.text;
+    DumpOutcome outcome;
     std::printf("\nSelect an option below\n1. Dump ROM\n2. Save RAM\n3. Write RAM\n4. Exit\n");
     std::printf(">");
     switch (read_one_letter() & 0xFF) {
       case '1':
         end = dump(line, "ROM", game_title, ".gb", protocol::READ_ROM, ImageKind::rom, header,
-                   header_text, checks);
+                   header_text, checks, outcome);
         break;
       case '2': {
         end = dump(line, "RAM", game_title, ".sav", protocol::READ_RAM, ImageKind::save_ram,
-                   header, header_text, checks);
-        if (end == JobEnd::done) {
-          const auto photos =
-              camera_save_note(game_title, header, image_file_name(game_title, ".sav"));
+                   header, header_text, checks, outcome);
+        // The note tells of this dump only when the file holds it.
+        const std::string file_name = image_file_name(game_title, ".sav");
+        if (end == JobEnd::done && outcome.file == file_name) {
+          const auto photos = camera_save_note(game_title, header, file_name);
           if (photos) std::printf("\n%s", photos->c_str());
         }
         break;

@@ -237,14 +237,18 @@ TEST_F(CommandTest, RefusedCommandLineAndUnopenablePortGiveTheirStatuses) {
   EXPECT_TRUE(got["header"].is_null());
 }
 
-// A cartridge without save RAM has no save to back up, and that is no fault.
-TEST_F(CommandTest, SaveDumpOfACartridgeWithoutSaveRamIsDone) {
+// A cartridge without save RAM has no save to back up, and that is no fault;
+// no empty file passes for its save.
+TEST_F(CommandTest, SaveDumpOfACartridgeWithoutSaveRamIsDoneAndWritesNothing) {
   ASSERT_TRUE(make_rom({"--demo-type", "1", "--demo-ram-code", "0"}));
   ASSERT_TRUE(run({"--json", "dump-save"}, 0));
   const json got = object();
   EXPECT_EQ(got["expected_bytes"], 0);
+  EXPECT_TRUE(got["file"].is_null());
   EXPECT_EQ(got["findings"],
             json::array({"Nothing was received: the cartridge announces no save RAM."}));
+  EXPECT_FALSE(fs::exists(work() / kSave));
+  EXPECT_TRUE(files_like(work(), R"(.*\.part)").empty());
 }
 
 // A list that calls the dump bad gives 4; one that knows it gives 0.

@@ -92,10 +92,13 @@ int run_dump(Job &job, ImageKind kind) {
   record.bytes = outcome.bytes;
   record.expected_bytes = outcome.expected_bytes;
   record.findings.insert(record.findings.end(), outcome.findings.begin(), outcome.findings.end());
-  if (job.checks.report_images) record.report = report_image(kind, outcome, job.header_reply.text);
+  if (job.checks.report_images) {
+    record.report = report_image(kind, outcome, job.header_reply.text);
+  }
   record.dump = std::move(outcome);
   if (end != JobEnd::done) return ended(job, end);
-  if (!rom) {
+  // The note tells of this dump only when the file holds it.
+  if (!rom && record.dump->file == file) {
     const auto photos = camera_save_note(job.game_title, job.header, file);
     if (photos) std::printf("\n%s", photos->c_str());
   }
