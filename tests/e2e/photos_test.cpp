@@ -122,6 +122,23 @@ TEST_F(PhotosTest, ARunAgainReplacesThePicturesButNoFileOfSomeoneElse) {
   EXPECT_TRUE(shows(work() / "pics" / photo_name(2), shots[0].image));
 }
 
+// A dump cut short is kept beside the earlier save: the note would tell of
+// the earlier one's photos, so there is none.
+TEST_F(PhotosTest, AShortDumpBesideAnEarlierSaveGetsNoNote) {
+  const sim::Bytes save = sim::make_camera_save();
+  write_file(work() / kCameraSave, std::string(save.begin(), save.end()));
+  ASSERT_TRUE(start_reader({"--camera", "--truncate", "100000"}));
+  wire(1, reader().device());
+  start_program_with({"dump-save"});
+  program().close_input();
+  ASSERT_TRUE(program().exits_with(3));
+  EXPECT_THAT(program().transcript(),
+              testing::HasSubstr("Short dump: expected 131072 bytes (RAM size code 4), "
+                                 "received 100000."));
+  EXPECT_THAT(program().transcript(), testing::Not(testing::HasSubstr("photos")));
+  EXPECT_EQ(read_file(work() / kCameraSave), std::string(save.begin(), save.end()));
+}
+
 TEST_F(PhotosTest, ASaveCutShortIsRefusedWithStatus2) {
   const sim::Bytes save = sim::make_camera_save();
   write_file(work() / "cut.sav", std::string(save.begin(), save.begin() + 65536));

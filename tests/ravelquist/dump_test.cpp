@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "fake_line.h"
@@ -316,6 +317,59 @@ TEST_F(WriteToFile, LeavesAnEmptyImageAndSaysSoWhenTheReaderIsSilent) {
   EXPECT_EQ(printed.rfind("\nNothing was received: the image is empty.", 0), 0u) << printed;
   EXPECT_TRUE(file_exists("GAME.gb"));
   EXPECT_EQ(read_file("GAME.gb"), "");
+}
+
+// A cartridge without save RAM sends nothing for its save: no file passes
+// for one, and an earlier one stays as it was.
+TEST_F(WriteToFile, WritesNoFileForACartridgeWithoutSaveRam) {
+  for (const bool earlier_save : {false, true}) {
+    fake::reset();
+    std::filesystem::remove("GAME.sav");
+    if (earlier_save) write_file("GAME.sav", earlier);
+    DumpOutcome outcome;
+    const std::string printed = output_of([&] {
+      write_to_file(line, "GAME.sav", "READRAM\n", ImageKind::save_ram, announcing(0), {},
+                    &outcome);
+    });
+    EXPECT_EQ(printed, "\nNothing was received: the cartridge announces no save RAM.");
+    EXPECT_EQ(outcome.file, "");
+    EXPECT_EQ(outcome.expected_bytes, 0);
+    EXPECT_EQ(file_exists("GAME.sav"), earlier_save);
+    if (earlier_save) {
+      EXPECT_EQ(read_file("GAME.sav"), earlier);
+    }
+    EXPECT_FALSE(file_exists("GAME.sav.part"));
+    EXPECT_FALSE(file_exists("GAME.sav.bad"));
+  }
+}
+
+// The size a dump was measured against, also when it came from the ROM's
+// own header rather than the reader's code.
+TEST_F(WriteToFile, HandsBackTheSizeItMeasuredAgainst) {
+  const std::string rom = make_test_rom(65536, 1);
+  const struct {
+    const char *what;
+    std::string image;
+    int rom_code;
+    std::optional<long long> expected;
+    bool trusted;
+  } cases[] = {
+      {"announced", rom, 1, 65536, true},
+      {"from the image's own header", rom, 9, 65536, true},
+      {"not known", rom.substr(0, 300), 9, std::nullopt, false},
+  };
+  for (const auto &c : cases) {
+    fake::reset();
+    std::filesystem::remove("GAME.gb");
+    fake::set_reader(streaming(c.image));
+    DumpOutcome outcome;
+    output_of([&] {
+      write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(c.rom_code), {},
+                    &outcome);
+    });
+    EXPECT_EQ(outcome.expected_bytes, c.expected) << c.what;
+    EXPECT_EQ(outcome.trusted, c.trusted) << c.what;
+  }
 }
 
 // Short of its announced size, a stream ends only after a second of

@@ -212,7 +212,14 @@ JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char 
     verdict.trusted = false;
   }
   if (stream.end != JobEnd::done) verdict.trusted = false;
+  outcome.expected_bytes = verdict.expected_bytes;
   for (const std::string &finding : verdict.findings) say(outcome, finding);
+  // A cartridge without save RAM sends nothing, and no empty file may pass
+  // for its save.
+  if (tally.size == 0 && announced == 0LL) {
+    std::remove(partial_name.c_str());
+    return stream.end;
+  }
   outcome.digest = check.finish();
   if (verdict.trusted) check.report(outcome);
   keep_image(partial_name, file_name, verdict, tally.size, outcome);
