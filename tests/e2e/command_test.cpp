@@ -340,6 +340,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, EarlierImageTest,
                            return info.param.name;
                          });
 
+// The dated name takes the stamp before the file's own extension, or at its
+// end when it has none, not inside the name of a folder on its path.
+TEST_F(CommandTest, EarlierFileWithoutAnExtensionInAFolderWithADotIsKept) {
+  write_file(cartridge_save(), pattern_bytes(8192));
+  fs::create_directory(work() / "sub.d");
+  write_file(work() / "sub.d" / "save", "an earlier save");
+  ASSERT_TRUE(run({"--json", "dump-save", "sub.d/save"}, 0));
+
+  const std::vector<std::string> kept = files_like(work() / "sub.d", "save" + kStamp);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(read_file(work() / "sub.d" / kept[0]), "an earlier save");
+  EXPECT_TRUE(same_bytes(read_file(work() / "sub.d" / "save"), read_file(cartridge_save())));
+  EXPECT_EQ(object()["kept_earlier_as"], "sub.d/" + kept[0]);
+}
+
 // -C: config.ini, the lists and the images are those of the folder named.
 TEST_F(CommandTest, DirectoryOptionWorksInThatFolder) {
   const fs::path shelf = work() / "shelf";

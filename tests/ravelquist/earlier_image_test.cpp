@@ -19,6 +19,11 @@ TEST(DatedName, PutsTheStampBeforeTheExtension) {
   EXPECT_EQ(dated_name("A.B.gb", kWhen), "A.B.2026-12-02_09-05-07.gb");
   EXPECT_EQ(dated_name(".gb", kWhen), ".gb.2026-12-02_09-05-07");  // no title came
   EXPECT_EQ(dated_name("shelf", kWhen), "shelf.2026-12-02_09-05-07");
+  // The extension is the file's, not a folder's on its path.
+  EXPECT_EQ(dated_name("sub.d/save", kWhen), "sub.d/save.2026-12-02_09-05-07");
+  EXPECT_EQ(dated_name("sub.d\\save", kWhen), "sub.d\\save.2026-12-02_09-05-07");
+  EXPECT_EQ(dated_name("sub.d/.gb", kWhen), "sub.d/.gb.2026-12-02_09-05-07");
+  EXPECT_EQ(dated_name("sub.d/GAME.gb", kWhen), "sub.d/GAME.2026-12-02_09-05-07.gb");
 }
 
 class KeepEarlierImage : public testing::Test {
@@ -70,6 +75,18 @@ TEST_F(KeepEarlierImage, SeesEveryDifference) {
     write_file("GAME.gb.part", replacement);
     EXPECT_TRUE(keep_earlier_image("GAME.gb", "GAME.gb.part", error)) << replacement.size();
   }
+}
+
+// In a folder with a dot in its name, a file without an extension of its own.
+TEST_F(KeepEarlierImage, KeepsAFileWithoutAnExtensionInAFolderWithADot) {
+  std::filesystem::create_directory("sub.d");
+  write_file("sub.d/save", "earlier");
+  write_file("sub.d/save.part", "new");
+  const std::optional<std::string> kept =
+      keep_earlier_image("sub.d/save", "sub.d/save.part", error);
+  ASSERT_TRUE(kept) << error;
+  EXPECT_EQ(*kept, dated_name("sub.d/save", *file_changed_at(*kept)));
+  EXPECT_EQ(read_file(*kept), "earlier");
 }
 
 // Another earlier file changed in the same second is not overwritten.

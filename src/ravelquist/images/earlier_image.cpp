@@ -16,6 +16,15 @@ std::string stamp(const LocalTime &when) {
   return text;
 }
 
+// Where the extension of the file that `file_name` names begins; its end
+// when there is none. A leading dot (".gb": no title came) begins none.
+size_t extension_at(const std::string &file_name) {
+  const size_t slash = file_name.find_last_of("/\\");
+  const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = file_name.rfind('.');
+  return dot == std::string::npos || dot <= leaf ? file_name.size() : dot;
+}
+
 bool exists(const std::string &name) {
   std::error_code ignored;
   return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
@@ -24,9 +33,9 @@ bool exists(const std::string &name) {
 }  // namespace
 
 std::string dated_name(const std::string &file_name, const LocalTime &when) {
-  const size_t dot = file_name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return file_name + "." + stamp(when);
-  return file_name.substr(0, dot) + "." + stamp(when) + file_name.substr(dot);
+  std::string dated = file_name;
+  dated.insert(extension_at(file_name), "." + stamp(when));
+  return dated;
 }
 
 bool same_contents(const std::string &first, const std::string &second) {
@@ -59,8 +68,7 @@ std::optional<std::string> keep_earlier_image(const std::string &file_name,
   // Two earlier files changed in the same second each keep a name of their
   // own: "_2", "_3"... before the extension.
   const std::string dated = dated_name(file_name, *changed);
-  const size_t dot = file_name.rfind('.');
-  const size_t extension = dot == std::string::npos || dot == 0 ? 0 : file_name.size() - dot;
+  const size_t extension = file_name.size() - extension_at(file_name);
   std::string kept = dated;
   for (int extra = 2; exists(kept); ++extra) {
     kept = dated;

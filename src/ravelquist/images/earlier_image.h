@@ -7,7 +7,8 @@
 #include "host/host_clock.h"
 
 // "TETRIS.gb" at 2026-12-22 10:11:12 gives "TETRIS.2026-12-22_10-11-12.gb";
-// a name without an extension gets the stamp at its end.
+// a name without an extension gets the stamp at its end. The extension is
+// the file's, not that of a folder on its path.
 std::string dated_name(const std::string &file_name, const LocalTime &when);
 
 // Whether two regular files hold the same bytes; false when either cannot
