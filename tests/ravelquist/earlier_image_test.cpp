@@ -26,6 +26,13 @@ TEST(DatedName, PutsTheStampBeforeTheExtension) {
   EXPECT_EQ(dated_name("sub.d/GAME.gb", kWhen), "sub.d/GAME.2026-12-02_09-05-07.gb");
 }
 
+TEST(DatedName, NumbersTheNamesAfterTheFirstBeforeTheExtension) {
+  EXPECT_EQ(dated_name("TETRIS.gb", kWhen, 1), "TETRIS.2026-12-02_09-05-07.gb");
+  EXPECT_EQ(dated_name("TETRIS.gb", kWhen, 2), "TETRIS.2026-12-02_09-05-07_2.gb");
+  EXPECT_EQ(dated_name("shelf", kWhen, 3), "shelf.2026-12-02_09-05-07_3");
+  EXPECT_EQ(dated_name("sub.d/save", kWhen, 2), "sub.d/save.2026-12-02_09-05-07_2");
+}
+
 class KeepEarlierImage : public testing::Test {
  protected:
   ScratchDir scratch;
@@ -101,4 +108,15 @@ TEST_F(KeepEarlierImage, TakesANumberWhenTheDatedNameIsTaken) {
   EXPECT_EQ(*kept, dated.substr(0, dated.size() - 3) + "_2.gb");
   EXPECT_EQ(read_file(dated), "kept before");
   EXPECT_EQ(read_file(*kept), "first");
+
+  // Nor a folder of that name, nor what the name after it holds.
+  write_file("GAME.gb", "second");
+  std::filesystem::remove(dated);
+  std::filesystem::create_directory(dated);
+  std::filesystem::last_write_time("GAME.gb", std::filesystem::last_write_time(*kept));
+  const auto third = keep_earlier_image("GAME.gb", "GAME.gb.part", error);
+  ASSERT_TRUE(third) << error;
+  EXPECT_EQ(*third, dated_name("GAME.gb", *file_changed_at(*kept), 3));
+  EXPECT_EQ(read_file(*kept), "first");
+  EXPECT_EQ(read_file(*third), "second");
 }
