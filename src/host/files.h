@@ -49,11 +49,6 @@ struct FileClaim {
 // ever removes a file another one is still writing.
 FileClaim claim_file(const std::string &path);
 
-// Creates `path` as a new, empty file and opens it for writing ("wb");
-// anything standing at that name is left as it is and gives nullptr, with
-// `reason`.
-std::FILE *create_new_file(const std::string &path, std::string &reason);
-
 // What giving a file another name gave.
 struct FileChange {
   enum Outcome {

@@ -217,22 +217,6 @@ std::string remove_file(const std::string &path) {
   return system_reason(errno);
 }
 
-std::FILE *create_new_file(const std::string &path, std::string &reason) {
-  const int fd =
-      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    reason = system_reason(errno);
-    return nullptr;
-  }
-  std::FILE *file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    reason = system_reason(errno);
-    close(fd);
-    unlink(path.c_str());
-  }
-  return file;
-}
-
 bool is_plain_file(const std::string &path) {
   struct stat standing {};
   return lstat(path.c_str(), &standing) == 0 && S_ISREG(standing.st_mode);

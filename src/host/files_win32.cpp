@@ -289,35 +289,6 @@ std::string remove_file(const std::string &path) {
   return is_missing(error) ? "" : system_reason(error);
 }
 
-std::FILE *create_new_file(const std::string &path, std::string &reason) {
-  std::wstring name;
-  if (!to_wide(path, name)) {
-    reason = kNameNotText;
-    return nullptr;
-  }
-  // CREATE_NEW fails on anything that stands at the name, a link included.
-  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    reason = system_reason(GetLastError());
-    return nullptr;
-  }
-  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
-  if (fd < 0) {
-    reason = std::strerror(errno != 0 ? errno : EIO);
-    CloseHandle(handle);
-    DeleteFileW(name.c_str());
-    return nullptr;
-  }
-  std::FILE *file = _fdopen(fd, "wb");
-  if (file == nullptr) {
-    reason = std::strerror(errno != 0 ? errno : EIO);
-    _close(fd);
-    DeleteFileW(name.c_str());
-  }
-  return file;
-}
-
 bool is_plain_file(const std::string &path) {
   std::wstring name;
   if (!to_wide(path, name)) return false;
