@@ -84,12 +84,11 @@ mode_t permissions_for_new_files() {
   return 0666 & ~mask;
 }
 
-// Waits out another run that is looking whether the file is a leftover;
-// false where the file system has no locks.
-bool hold_lock(int fd) {
-  for (;;) {
-    if (flock(fd, LOCK_EX) == 0) return true;
-    if (errno != EINTR) return false;
+// Waits out another run that is looking whether the file is a leftover.
+// Without locks (some network file systems) the file is never taken for a
+// leftover: another run cannot lock it either, and leaves it.
+void hold_lock(int fd) {
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
 }
 
@@ -139,11 +138,9 @@ FileClaim claim_file(const std::string &path) {
   // A name that is cleared and at once taken again by another run is that
   // run's, after a few rounds.
   for (int round = 0; round < 4; ++round) {
-    const int fd = open(path.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, kBeingMade);
+    constexpr int kNewOnly = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    const int fd = open(path.c_str(), kNewOnly, kBeingMade);
     if (fd >= 0) {
-      // Without locks (some network file systems) the file is never taken
-      // for a leftover: another run cannot lock it either, and leaves it.
       hold_lock(fd);
       struct stat made {};
       // A file system without permission bits (FAT) refuses the change,

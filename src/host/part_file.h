@@ -37,8 +37,8 @@ class PartFile {
   FileChange move_to(const std::string &to, Replacing replacing);
   // Stays under its name after it is closed.
   void keep() { placed_ = true; }
-  // Closes it now, as its end does: from then on it is not held. Windows
-  // renames nothing over a file that is still open.
+  // Closes it now, as its end does: from then on it is not held. Under
+  // Wine nothing can be renamed over a file that is still open.
   void close();
 
  private:
