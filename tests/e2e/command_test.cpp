@@ -333,6 +333,25 @@ TEST_F(CommandTest, SaveKeptBeforeAWriteHoldsWhatTheCartridgeHeld) {
   EXPECT_THAT(program_errors(), HasSubstr("\nThe cartridge's save is kept in " + kept[0] + "."));
 }
 
+// A backup read short is no backup: it is kept as ".bad", never under the
+// dated name a good one takes, and nothing is written.
+TEST_F(CommandTest, ShortBackupIsKeptAsBadAndNothingIsWritten) {
+  write_file(cartridge_save(), pattern_bytes(8192));
+  write_file(work() / "new.sav", std::string(8192, 'x'));
+  ASSERT_TRUE(run({"--json", "--yes", "write-save", "new.sav"}, 3, {"--truncate", "1000"}));
+
+  EXPECT_TRUE(files_like(work(), kDatedSave).empty());
+  const std::vector<std::string> bad = files_like(work(), kDatedSave + R"(\.bad)");
+  ASSERT_EQ(bad.size(), 1u);
+  EXPECT_TRUE(same_bytes(read_file(work() / bad[0]), pattern_bytes(8192).substr(0, 1000)));
+  EXPECT_FALSE(reader().logged("WRITERAM"));
+  EXPECT_EQ(object()["save_backup"], json({{"file", bad[0]}, {"bytes", 1000}, {"trusted", false}}));
+  EXPECT_THAT(program_errors(),
+              HasSubstr("\nThis dump can not be trusted; what was received is in " + bad[0] + "."));
+  EXPECT_THAT(program_errors(), HasSubstr("\nThe cartridge's save could not be read in full, so "
+                                          "nothing was written to it."));
+}
+
 TEST_F(CommandTest, EraseFillsTheSaveWithFFAfterKeepingIt) {
   write_file(cartridge_save(), pattern_bytes(8192));
   ASSERT_TRUE(run({"--yes", "--no-verify", "erase-save"}, 0));
@@ -391,6 +410,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, EarlierImageTest,
                          [](const testing::TestParamInfo<Earlier> &info) {
                            return info.param.name;
                          });
+
+// The dated name takes the stamp before the file's own extension, or at its
+// end when it has none, not inside the name of a folder on its path.
+TEST_F(CommandTest, EarlierFileWithoutAnExtensionInAFolderWithADotIsKept) {
+  write_file(cartridge_save(), pattern_bytes(8192));
+  fs::create_directory(work() / "sub.d");
+  write_file(work() / "sub.d" / "save", "an earlier save");
+  ASSERT_TRUE(run({"--json", "dump-save", "sub.d/save"}, 0));
+
+  const std::vector<std::string> kept = files_like(work() / "sub.d", "save" + kStamp);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(read_file(work() / "sub.d" / kept[0]), "an earlier save");
+  EXPECT_TRUE(same_bytes(read_file(work() / "sub.d" / "save"), read_file(cartridge_save())));
+  EXPECT_EQ(object()["kept_earlier_as"], "sub.d/" + kept[0]);
+}
 
 // -C: config.ini, the lists and the images are those of the folder named.
 TEST_F(CommandTest, DirectoryOptionWorksInThatFolder) {
