@@ -397,10 +397,15 @@ void Run::drive_menu() {
 // sending the signal when its time comes.
 void Run::wait_for_ends(Clock::time_point give_up) {
   for (;;) {
+    milliseconds glance = kGlance;
+    if (signal_at_ && !signalled_) {
+      glance = std::clamp(std::chrono::ceil<milliseconds>(*signal_at_ - Clock::now()),
+                          milliseconds(0), kGlance);
+    }
     bool running = false;
     for (ProgramSide &program : programs_) {
       if (program.session && !program.status) {
-        program.status = program.session->ends_within(kGlance);
+        program.status = program.session->ends_within(glance);
         running = running || !program.status;
       }
     }
