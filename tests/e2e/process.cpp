@@ -92,6 +92,7 @@ Child::Child(const std::vector<std::string> &command, const ChildSetup &setup) {
     if (dup2(input[0], STDIN_FILENO) < 0 || dup2(output[1], STDOUT_FILENO) < 0) {
       child_fails("dup2");
     }
+    for (int number : setup.closed_descriptors) close(number);
     // Mounted before the chdir: a working folder entered first would stay the writable one.
     if (!setup.read_only_folder.empty()) mount_read_only(setup.read_only_folder.c_str());
     if (!setup.directory.empty() && chdir(setup.directory.c_str()) != 0) child_fails("chdir");
