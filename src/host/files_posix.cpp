@@ -1,4 +1,6 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,4 +107,107 @@ std::FILE *create_own_file(const std::string &path, std::string &reason) {
 bool is_plain_file(const std::string &path) {
   struct stat standing {};
   return lstat(path.c_str(), &standing) == 0 && S_ISREG(standing.st_mode);
+}
+
+bool stands_at(const std::string &path) {
+  struct stat standing {};
+  return lstat(path.c_str(), &standing) == 0;
+}
+
+FileChange rename_file(const std::string &from, const std::string &to, Replacing replacing) {
+  FileChange change;
+  int result;
+  if (replacing == Replacing::allowed) {
+    result = rename(from.c_str(), to.c_str());
+  } else {
+#ifdef RENAME_NOREPLACE
+    result = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS))
+#endif
+    {
+      // Where renaming cannot refuse to replace: a second name is made only
+      // where nothing is, then the first one goes.
+      result = link(from.c_str(), to.c_str());
+      if (result == 0 && unlink(from.c_str()) != 0) {
+        const int error = errno;
+        unlink(to.c_str());
+        errno = error;
+        result = -1;
+      }
+    }
+  }
+  if (result == 0) {
+    change.outcome = FileChange::done;
+  } else if (replacing == Replacing::never && errno == EEXIST) {
+    change.outcome = FileChange::taken;
+  } else {
+    change.reason = system_reason(errno);
+  }
+  return change;
+}
+
+std::string remove_file(const std::string &path) {
+  if (unlink(path.c_str()) == 0 || errno == ENOENT) return "";
+  return system_reason(errno);
+}
+
+std::string parent_folder(const std::string &path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return "";
+  return path.substr(0, slash);
+}
+
+bool make_folder(const std::string &path, std::string &reason) {
+  if (mkdir(path.c_str(), 0777) == 0) return true;
+  if (errno != EEXIST) reason = system_reason(errno);
+  return false;
+}
+
+bool is_folder(const std::string &path) {
+  struct stat found {};
+  return stat(path.c_str(), &found) == 0 && S_ISDIR(found.st_mode);
+}
+
+void remove_empty_folder(const std::string &folder) { rmdir(folder.c_str()); }
+
+std::string path_in(const std::string &folder, const std::string &name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string file_name_of(const std::string &path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool same_file(const std::string &first, const std::string &second) {
+  struct stat a {}, b {};
+  return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+std::string enter_folder(const std::string &folder) {
+  return chdir(folder.c_str()) == 0 ? "" : system_reason(errno);
+}
+
+std::string working_folder() {
+  std::string folder(256, '\0');
+  while (getcwd(&folder[0], folder.size()) == nullptr) {
+    if (errno != ERANGE) return "";
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(std::strlen(folder.c_str()));
+  return folder;
+}
+
+std::vector<std::string> regular_files_here() {
+  std::vector<std::string> names;
+  DIR *folder = opendir(".");
+  if (folder == nullptr) return names;
+  while (const dirent *entry = readdir(folder)) {
+    struct stat found {};
+    if (stat(entry->d_name, &found) == 0 && S_ISREG(found.st_mode)) names.push_back(entry->d_name);
+  }
+  closedir(folder);
+  return names;
 }

@@ -25,3 +25,12 @@ using ReadChunk = std::function<long long(char *buffer, size_t count, std::strin
 // read_regular_file does once the file is open.
 FileRead read_opened_file(std::uint64_t size, std::uint64_t limit, PastLimit past_limit,
                           const ReadChunk &read_chunk);
+
+// What each half has for make_folders.
+// The folder that holds `path`; empty for a name in the working folder.
+std::string parent_folder(const std::string &path);
+// Makes the one folder `path`: true when it did; false with no reason when
+// something stood there already, or with the reason.
+bool make_folder(const std::string &path, std::string &reason);
+// Whether `path` leads to a folder.
+bool is_folder(const std::string &path);

@@ -3,6 +3,7 @@
 #include <io.h>
 
 #include "host_clock.h"
+#include "wide_names.h"
 
 namespace {
 
@@ -40,8 +41,11 @@ LocalTime local_now() {
 }
 
 std::optional<LocalTime> file_changed_at(const std::string &path) {
+  std::wstring name;
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  if (!to_wide(path, name) || !GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
+    return std::nullopt;
+  }
   SYSTEMTIME utc{};
   if (!FileTimeToSystemTime(&data.ftLastWriteTime, &utc)) return std::nullopt;
   return local_time_of(utc);

@@ -3,10 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
 
 #include "host/files.h"
 #include "host/host_clock.h"
@@ -23,14 +21,7 @@ std::string last_error() { return std::strerror(errno != 0 ? errno : EIO); }
 
 // Moves a finished image to `to`, over any file there; empty or the reason.
 std::string move_file(const std::string &from, const std::string &to) {
-  std::error_code error;
-  std::filesystem::rename(from, to, error);
-  return error ? error.message() : std::string();
-}
-
-bool file_exists(const std::string &name) {
-  std::error_code ignored;
-  return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
+  return rename_file(from, to, Replacing::allowed).reason;
 }
 
 // Prints one line after the progress and keeps it among the dump's findings.
@@ -97,7 +88,7 @@ std::string lost_on_the_line(long errors) {
 // An earlier file with other bytes is first moved to a dated name.
 void keep_image(const std::string &partial_name, const std::string &file_name,
                 const ImageVerdict &verdict, long long size, DumpOutcome &outcome) {
-  if (verdict.trusted || !file_exists(file_name)) {
+  if (verdict.trusted || !stands_at(file_name)) {
     std::string error;
     if (verdict.trusted) {
       outcome.kept_earlier_as = keep_earlier_image(file_name, partial_name, error);
@@ -124,7 +115,7 @@ void keep_image(const std::string &partial_name, const std::string &file_name,
   std::string line = "This dump can not be trusted, so the earlier " + file_name +
                      " is left as it was";
   if (size == 0) {
-    std::remove(partial_name.c_str());
+    remove_file(partial_name);
     say(outcome, line + ".");
     return;
   }
@@ -183,17 +174,17 @@ JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char 
   if (std::fclose(image) != 0 && write_error.empty()) write_error = last_error();
 
   if (stream.end == JobEnd::interrupted) {
-    std::remove(partial_name.c_str());
+    remove_file(partial_name);
     say(outcome, "Interrupted: the dump was stopped and not saved; an earlier " + file_name +
                      " is left as it was.");
     return stream.end;
   }
   if (stream.end != JobEnd::done && tally.size == 0) {
-    std::remove(partial_name.c_str());  // nothing came before the line failed
+    remove_file(partial_name);  // nothing came before the line failed
     return stream.end;
   }
   if (!write_error.empty()) {
-    std::remove(partial_name.c_str());
+    remove_file(partial_name);
     say(outcome, "Could not write " + file_name + ": " + write_error + ". The dump of " +
                      std::to_string(tally.size) +
                      " bytes was not saved, and an earlier file of that name is left as it was.");

@@ -3,9 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
+#include "host/files.h"
 #include "ravelquist/images/rom_header_layout.h"
 #include "ravelquist/link/header.h"
 #include "ravelquist/link/reply.h"
@@ -162,28 +161,19 @@ std::string write_dump_report(ImageKind kind, const DumpOutcome &outcome,
   const std::string partial = name + ".part";
   const std::string text = dump_report(kind, outcome, context);
   // Only a file of its own is written: something already there is left alone.
-  std::error_code ignored;
-  if (std::filesystem::exists(std::filesystem::symlink_status(partial, ignored))) {
-    error = partial + " is in the way";
+  std::FILE *file = create_new_file(partial, error);
+  if (file == nullptr) {
+    if (stands_at(partial)) error = partial + " is in the way";
     return name;
   }
   errno = 0;
-  std::FILE *file = std::fopen(partial.c_str(), "wb");
-  if (file == nullptr) {
-    error = std::strerror(errno != 0 ? errno : EIO);
-    return name;
-  }
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   if (std::fclose(file) != 0 || !written) {
     error = std::strerror(errno != 0 ? errno : EIO);
-    std::remove(partial.c_str());
+    remove_file(partial);
     return name;
   }
-  std::error_code failed;
-  std::filesystem::rename(partial, name, failed);
-  if (failed) {
-    error = failed.message();
-    std::remove(partial.c_str());
-  }
+  error = rename_file(partial, name, Replacing::allowed).reason;
+  if (!error.empty()) remove_file(partial);
   return name;
 }

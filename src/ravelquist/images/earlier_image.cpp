@@ -1,9 +1,6 @@
 #include "ravelquist/images/earlier_image.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "host/files.h"
 
@@ -16,11 +13,6 @@ std::string stamp(const LocalTime &when) {
   return text;
 }
 
-bool exists(const std::string &name) {
-  std::error_code ignored;
-  return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
-}
-
 }  // namespace
 
 std::string dated_name(const std::string &file_name, const LocalTime &when) {
@@ -31,20 +23,12 @@ std::string dated_name(const std::string &file_name, const LocalTime &when) {
 
 bool same_contents(const std::string &first, const std::string &second) {
   if (!is_plain_file(first) || !is_plain_file(second)) return false;
-  std::ifstream a(first, std::ios::binary);
-  std::ifstream b(second, std::ios::binary);
-  if (!a || !b) return false;
-  char chunk_a[65536];
-  char chunk_b[65536];
-  for (;;) {
-    a.read(chunk_a, sizeof chunk_a);
-    b.read(chunk_b, sizeof chunk_b);
-    if (a.gcount() != b.gcount()) return false;
-    if (std::char_traits<char>::compare(chunk_a, chunk_b, static_cast<size_t>(a.gcount())) != 0) {
-      return false;
-    }
-    if (a.gcount() == 0 || !a || !b) return a.eof() && b.eof() && !a.bad() && !b.bad();
-  }
+  // The first is read only up to the size of the second: a larger one is
+  // refused unread.
+  const FileRead b = read_regular_file(second, UINT64_MAX);
+  if (b.outcome != FileRead::read) return false;
+  const FileRead a = read_regular_file(first, b.bytes.size());
+  return a.outcome == FileRead::read && a.bytes == b.bytes;
 }
 
 std::optional<std::string> keep_earlier_image(const std::string &file_name,
@@ -62,20 +46,18 @@ std::optional<std::string> keep_earlier_image(const std::string &file_name,
   const size_t dot = file_name.rfind('.');
   const size_t extension = dot == std::string::npos || dot == 0 ? 0 : file_name.size() - dot;
   std::string kept = dated;
-  for (int extra = 2; exists(kept); ++extra) {
+  for (int extra = 2;; ++extra) {
+    const FileChange change = rename_file(file_name, kept, Replacing::never);
+    if (change.outcome == FileChange::done) break;
+    if (change.outcome == FileChange::failed) {
+      error = change.reason;
+      return std::nullopt;
+    }
     kept = dated;
     kept.insert(dated.size() - extension, "_" + std::to_string(extra));
   }
-  std::error_code failed;
-  std::filesystem::rename(file_name, kept, failed);
-  if (failed) {
-    error = failed.message();
-    return std::nullopt;
-  }
   // The earlier image's report goes with it, so that the new one does not replace it.
   const std::string report = file_name + ".txt";
-  if (is_plain_file(report) && !exists(kept + ".txt")) {
-    std::filesystem::rename(report, kept + ".txt", failed);
-  }
+  if (is_plain_file(report)) rename_file(report, kept + ".txt", Replacing::never);
   return kept;
 }

@@ -11,7 +11,7 @@
 std::string dated_name(const std::string &file_name, const LocalTime &when);
 
 // Whether two regular files hold the same bytes; false when either cannot
-// be read.
+// be read. The second is read whole, so it is the smaller one to expect.
 bool same_contents(const std::string &first, const std::string &second);
 
 // Makes room for `replacement` under `file_name`: an earlier regular file

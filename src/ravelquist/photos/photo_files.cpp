@@ -4,13 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "host/files.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -20,52 +16,33 @@ std::string two_digits(int number) {
 
 std::string system_reason() { return std::strerror(errno != 0 ? errno : EIO); }
 
-// Makes the missing folders of `folder`, outermost first; empty or the reason.
-std::string make_folders(const fs::path &folder, std::vector<fs::path> &made) {
-  std::vector<fs::path> missing;
-  std::error_code error;
-  for (fs::path at = folder; !at.empty() && !fs::exists(fs::symlink_status(at, error));
-       at = at.parent_path()) {
-    missing.push_back(at);
-    if (at == at.parent_path()) break;
-  }
-  for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
-    if (fs::create_directory(*at, error)) {
-      made.push_back(*at);
-    } else if (error) {
-      return error.message();
-    }  // else made a moment ago: "out/" after "out"
-  }
-  if (!fs::is_directory(folder, error)) return "it is not a folder";
-  return {};
-}
-
 // What one run has put on disk, taken back when the run fails.
 class RunFiles {
  public:
   ~RunFiles() {
     if (kept_) return;
-    std::error_code ignored;
-    for (const fs::path &file : files_) fs::remove(file, ignored);
+    for (const std::string &file : files_) remove_file(file);
     for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-      fs::remove(*folder, ignored);  // only once empty: nothing else was put there
+      remove_empty_folder(*folder);  // nothing else was put there
     }
   }
-  std::vector<fs::path> &folders() { return folders_; }
-  void add(const fs::path &file) { files_.push_back(file); }
-  void forget(const fs::path &file) { files_.erase(std::find(files_.begin(), files_.end(), file)); }
+  std::vector<std::string> &folders() { return folders_; }
+  void add(const std::string &file) { files_.push_back(file); }
+  void forget(const std::string &file) {
+    files_.erase(std::find(files_.begin(), files_.end(), file));
+  }
   void keep() { kept_ = true; }
 
  private:
-  std::vector<fs::path> files_;
-  std::vector<fs::path> folders_;
+  std::vector<std::string> files_;
+  std::vector<std::string> folders_;
   bool kept_ = false;
 };
 
-std::string write_part(const fs::path &part, const Picture &picture, int scale,
+std::string write_part(const std::string &part, const Picture &picture, int scale,
                        PhotoPalette palette, RunFiles &run) {
   std::string reason;
-  std::FILE *file = create_new_file(part.string(), reason);
+  std::FILE *file = create_new_file(part, reason);
   if (file == nullptr) return reason;
   run.add(part);
   std::string error = write_png(file, picture, scale, palette);
@@ -77,7 +54,9 @@ std::string write_part(const fs::path &part, const Picture &picture, int scale,
 }  // namespace
 
 std::string picture_stem(const std::string &save_file) {
-  return fs::path(save_file).stem().string();
+  const std::string name = file_name_of(save_file);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 PhotoFilePlan plan_photo_files(const CameraAlbum &album, const std::string &stem,
@@ -108,22 +87,20 @@ std::optional<WriteFailure> write_photo_files(const std::string &folder,
                                               const PhotoFilePlan &plan, int scale,
                                               PhotoPalette palette) {
   RunFiles run;
-  const fs::path base = folder.empty() ? fs::path() : fs::path(folder);
-  if (!base.empty()) {
-    std::string reason = make_folders(base, run.folders());
+  if (!folder.empty()) {
+    std::string reason = make_folders(folder, run.folders());
     if (!reason.empty()) return WriteFailure{folder, reason, true};
   }
   for (const PictureFile &file : plan.files) {
-    const fs::path part = base / (file.name + ".part");
+    const std::string part = path_in(folder, file.name + ".part");
     std::string reason = write_part(part, file.picture, scale, palette, run);
-    if (!reason.empty()) return WriteFailure{part.string(), reason};
+    if (!reason.empty()) return WriteFailure{part, reason};
   }
   for (const PictureFile &file : plan.files) {
-    const fs::path part = base / (file.name + ".part");
-    const fs::path final_name = base / file.name;
-    std::error_code error;
-    fs::rename(part, final_name, error);
-    if (error) return WriteFailure{final_name.string(), error.message()};
+    const std::string part = path_in(folder, file.name + ".part");
+    const std::string final_name = path_in(folder, file.name);
+    const FileChange change = rename_file(part, final_name, Replacing::allowed);
+    if (change.outcome != FileChange::done) return WriteFailure{final_name, change.reason};
     run.forget(part);
     run.add(final_name);
   }
