@@ -88,7 +88,8 @@ std::string file_name_of(const std::string &path);
 // Whether both paths lead to one file.
 bool same_file(const std::string &first, const std::string &second);
 
-// Makes `folder` the working folder; empty, or why it cannot be.
+// Makes `folder` the working folder; empty, or why it cannot be. A device
+// (NUL or COM1 on Windows) is no folder.
 std::string enter_folder(const std::string &folder);
 
 // The working folder; empty when the system cannot tell it.

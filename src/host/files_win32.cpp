@@ -254,6 +254,16 @@ bool is_plain_file(const std::string &path) {
 
 namespace {
 
+// The full path of a device's name is in the devices' own namespace: "NUL",
+// "COM1" and "sub\AUX.txt" all give \\.\NAME.
+bool is_device_name(const std::wstring &name) {
+  const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return false;
+  std::wstring full(size, L'\0');
+  full.resize(GetFullPathNameW(name.c_str(), size, &full[0], nullptr));
+  return full.compare(0, 4, L"\\\\.\\") == 0;
+}
+
 // What the system holds of one file: where it is and which it is there.
 bool identify(const std::wstring &name, BY_HANDLE_FILE_INFORMATION &info) {
   OpenHandle file(CreateFileW(name.c_str(), 0,
@@ -351,6 +361,9 @@ bool same_file(const std::string &first, const std::string &second) {
 std::string enter_folder(const std::string &folder) {
   std::wstring name;
   if (!to_wide(folder, name)) return kNameNotText;
+  // The system makes a device the working folder without a word, and every
+  // file then fails.
+  if (is_device_name(name)) return kDeviceReason;
   return SetCurrentDirectoryW(name.c_str()) ? "" : system_reason(GetLastError());
 }
 

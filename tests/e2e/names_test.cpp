@@ -1,7 +1,7 @@
 // Names outside ASCII, and outside any one Windows code page, wherever a
 // name reaches the program: the folder -C names, a dump's FILE, the dated
 // copy of an earlier one and the reports, and both ends of photos. The same
-// on both builds.
+// on both builds; a device is no folder to work in.
 #include <gmock/gmock.h>
 
 #include <filesystem>
@@ -103,5 +103,31 @@ TEST_F(NamesTest, AFolderThatIsNotThereEndsWithStatus2) {
                                                     ": "));
   EXPECT_FALSE(reader().logged("HEADER"));
 }
+
+// On Windows these name devices in every folder, and the system makes one
+// the working folder without a word: every dump then failed.
+class WineDeviceFolderTest : public NamesTest,
+                             public testing::WithParamInterface<const char *> {};
+
+TEST_P(WineDeviceFolderTest, IsRefusedWithStatus2BeforeThePortOpens) {
+  ASSERT_TRUE(start_reader());
+  wire(1, reader().device());
+  start_program_with({"-C", GetParam(), "dump-save"});
+  ASSERT_TRUE(program().exits_with(2));
+  EXPECT_EQ(output_lines(program_errors()),
+            std::vector<std::string>{"ravelquist: can not work in " + std::string(GetParam()) +
+                                     ": it is a device"});
+  EXPECT_FALSE(reader().logged("HEADER"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WineDevices, WineDeviceFolderTest,
+                         testing::Values("NUL", "COM1", "AUX", "nul.txt", "sub\\CON"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                           std::string name;
+                           for (const char *c = info.param; *c != '\0'; ++c) {
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
