@@ -58,3 +58,9 @@ std::string make_folders(const std::string &folder, std::vector<std::string> &ma
   }
   return is_folder(folder) ? "" : "it is not a folder";
 }
+
+std::int64_t within_told_years(std::int64_t unix_seconds) {
+  constexpr std::int64_t kEarliest = -11644387200;  // 1601-01-02 00:00:00 UTC
+  constexpr std::int64_t kLatest = 253402214399;    // 9999-12-30 23:59:59 UTC
+  return unix_seconds < kEarliest ? kEarliest : unix_seconds > kLatest ? kLatest : unix_seconds;
+}

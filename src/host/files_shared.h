@@ -34,3 +34,7 @@ std::string parent_folder(const std::string &path);
 bool make_folder(const std::string &path, std::string &reason);
 // Whether `path` leads to a folder.
 bool is_folder(const std::string &path);
+
+// `unix_seconds`, or the nearest moment that local_time_at tells: a day
+// inside the years 1601 to 9999, so that no offset from UTC leaves them.
+std::int64_t within_told_years(std::int64_t unix_seconds);

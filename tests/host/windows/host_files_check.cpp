@@ -1,7 +1,8 @@
 // Checks on the Windows build what only its half of the file seam does:
-// UTF-8 names in and out through UTF-16, the folders, and a device that is
-// no folder. Run in a scratch folder; prints each line that differs and
-// exits 1 if any does.
+// UTF-8 names in and out through UTF-16, the folders, a device that is no
+// folder, and file times at the ends of what a dated name can carry. Run in
+// a scratch folder; prints each line that differs and exits 1 if any does.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ void expect(bool holds, const char *what) {
   std::printf("not so: %s\n", what);
   ++failures;
 }
+
+std::string year_of(const LocalTime &when) { return std::to_string(when.year); }
 
 bool ends_with(const std::string &text, const std::string &end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -70,5 +73,9 @@ int main() {
     expect(enter_folder(device), "it is a device");
   }
 
+  expect(year_of(local_time_at(INT64_MAX)), "9999");
+  expect(year_of(local_time_at(INT64_MIN)), "1601");
+  expect(year_of(local_time_at(-11644473601)), "1601");  // a second before file times begin
+  expect(year_of(local_time_at(1798761600 + 43200)), "2027");  // noon on 2027-01-01, UTC
   return failures == 0 ? 0 : 1;
 }
