@@ -34,6 +34,10 @@ enum class ConsoleStream { input, error };
 // True when the stream is a terminal (a console window on Windows).
 bool is_terminal(ConsoleStream stream);
 
+// How many columns wide the terminal (or console window) that `stream`
+// writes to is, as it is now; empty when it writes elsewhere.
+std::optional<int> terminal_columns(std::FILE *stream);
+
 // From now on whatever is printed on standard output goes to standard error;
 // the stream returned writes to what standard output was. Empty when the
 // host refuses.

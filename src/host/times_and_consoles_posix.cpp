@@ -1,3 +1,4 @@
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -31,6 +32,12 @@ std::optional<LocalTime> file_changed_at(const std::string &path) {
 
 bool is_terminal(ConsoleStream stream) {
   return isatty(stream == ConsoleStream::input ? STDIN_FILENO : STDERR_FILENO) == 1;
+}
+
+std::optional<int> terminal_columns(std::FILE *stream) {
+  winsize size{};
+  if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
+  return size.ws_col;
 }
 
 std::FILE *divert_output_to_errors() {

@@ -78,6 +78,17 @@ bool is_terminal(ConsoleStream stream) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+std::optional<int> terminal_columns(std::FILE *stream) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  CONSOLE_SCREEN_BUFFER_INFO console{};
+  if (handle == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(handle, &console)) {
+    return std::nullopt;
+  }
+  // The window, which may be narrower than the buffer that the line would
+  // wrap in.
+  return console.srWindow.Right - console.srWindow.Left + 1;
+}
+
 std::FILE *divert_output_to_errors() {
   std::fflush(stdout);
   const int output = _dup(_fileno(stdout));
