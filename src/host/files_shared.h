@@ -1,6 +1,7 @@
 #pragma once
 // What both halves of the file seam share: the words they give for a file
-// they do not read, and the reading of one opened.
+// they do not read, the reading of one opened, the making of folders and
+// the years a file time is told in.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,13 +27,13 @@ using ReadChunk = std::function<long long(char *buffer, size_t count, std::strin
 FileRead read_opened_file(std::uint64_t size, std::uint64_t limit, PastLimit past_limit,
                           const ReadChunk &read_chunk);
 
-// What each half has for make_folders.
-// The folder that holds `path`; empty for a name in the working folder.
+// Each half's steps of make_folders, which is the same for both:
+// the folder that holds `path`, empty for a name in the working folder;
 std::string parent_folder(const std::string &path);
-// Makes the one folder `path`: true when it did; false with no reason when
-// something stood there already, or with the reason.
+// the one folder `path` made: true when it was; false with no reason when
+// something stood there already, or with the reason;
 bool make_folder(const std::string &path, std::string &reason);
-// Whether `path` leads to a folder.
+// whether `path` leads to a folder.
 bool is_folder(const std::string &path);
 
 // `unix_seconds`, or the nearest moment that local_time_at tells: a day
