@@ -34,22 +34,24 @@ enum class PastLimit { refused, start_read };
 FileRead read_regular_file(const std::string &path, std::uint64_t limit,
                            PastLimit past_limit = PastLimit::refused);
 
-// Creates `path` as a new, empty file and opens it for writing ("wb").
-// Whatever else stands at that name (a file or link that an earlier run left
-// behind when it was cut off) is removed first; a folder is not, and gives
-// nullptr. On nullptr `reason` says why.
-std::FILE *create_own_file(const std::string &path, std::string &reason);
+// What claiming a name for a file of one run's own gave.
+struct FileClaim {
+  enum Outcome {
+    made,     // `file` is new, open for writing ("wb") and held by this run
+    held,     // another running program holds what stands at that name
+    refused,  // a folder stands there, or the system refused: `reason`
+  } outcome = refused;
+  std::FILE *file = nullptr;
+  // What stood there was removed first: a file that nothing held (a run
+  // that was cut off leaves one) or a link, which is never written through.
+  bool removed_leftover = false;
+  std::string reason;
+};
 
-// The same, except that anything standing at that name is left as it is and
-// gives nullptr.
-std::FILE *create_new_file(const std::string &path, std::string &reason);
-
-// True when `path` is a regular file standing at that name itself: not a
-// link, nor a file reached through one (Wine follows a Unix link unasked).
-bool is_plain_file(const std::string &path);
-
-// Whether anything stands at `path` itself: a link counts, wherever it leads.
-bool stands_at(const std::string &path);
+// Creates `path` as a new file of this run's own. For as long as it is
+// open, another run that claims the same name gets `held`, so that no run
+// ever removes a file another one is still writing.
+FileClaim claim_file(const std::string &path);
 
 // What giving a file another name gave.
 struct FileChange {
@@ -63,13 +65,20 @@ struct FileChange {
 
 enum class Replacing { allowed, never };
 
-// Gives the file `from` the name `to`. With Replacing::never, anything at
-// `to` is left as it is.
+// Gives `from` the name `to` (in the same folder), also while `from` is
+// open. With Replacing::never, anything at `to` is left as it is.
 FileChange rename_file(const std::string &from, const std::string &to, Replacing replacing);
 
-// Removes the file (or link) `path`; empty, also when nothing was there, or
-// the reason.
+// Removes the file (or link) `path`, also while it is open; empty, also
+// when nothing was there, or the reason.
 std::string remove_file(const std::string &path);
+
+// True when `path` is a regular file standing at that name itself: not a
+// link, nor a file reached through one (Wine follows a Unix link unasked).
+bool is_plain_file(const std::string &path);
+
+// Whether anything stands at `path` itself: a link counts, wherever it leads.
+bool stands_at(const std::string &path);
 
 // Makes `folder` and the folders above it that are missing, outermost
 // first, adding each one made to `made`; empty, or the reason one could not

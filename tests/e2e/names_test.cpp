@@ -1,7 +1,8 @@
 // Names outside ASCII, and outside any one Windows code page, wherever a
 // name reaches the program: the folder -C names, a dump's FILE, the dated
-// copy of an earlier one and the reports, and both ends of photos. The same
-// on both builds; a device is no folder to work in.
+// copy of an earlier one and the reports, and both ends of photos with the
+// earlier pictures it sets aside. The same on both builds; a device is no
+// folder to work in.
 #include <gmock/gmock.h>
 
 #include <filesystem>
@@ -92,6 +93,40 @@ TEST_F(NamesTest, PhotosReadsTheSaveAndWritesIntoTheFolderByTheirNames) {
   }
   EXPECT_EQ(names_in(folder / kPictures), expected);
   EXPECT_EQ(names_in(folder), (std::set<std::string>{kCameraFile, kPictures}));
+}
+
+// The earlier pictures are set aside while the new ones take their names,
+// and put back when the run fails: by their names, too.
+TEST_F(NamesTest, PhotosPutTheEarlierPicturesBackWhenARunFails) {
+  const fs::path folder = work() / kFolder;
+  fs::create_directory(folder);
+  const sim::Bytes save = sim::make_camera_save();
+  write_file(folder / kCameraFile, std::string(save.begin(), save.end()));
+  const std::vector<std::string> arguments = {"photos", kFolder + "/" + kCameraFile, "-o",
+                                              kFolder + "/" + kPictures};
+  start_program_with(arguments);
+  ASSERT_TRUE(program().exits_with(0)) << program_errors();
+  const fs::path pictures = folder / kPictures;
+  const std::set<std::string> written = names_in(pictures);
+  const fs::path photo = pictures / "k\xC3\xA4mera-photo-01.png";
+  write_file(photo, "an earlier picture");
+
+  // A folder where the contact sheet goes: the run fails once the photos
+  // took their names.
+  const fs::path sheet = pictures / "k\xC3\xA4mera-contact-sheet.png";
+  fs::remove(sheet);
+  fs::create_directory(sheet);
+  start_program_with(arguments);
+  ASSERT_TRUE(program().exits_with(2));
+  EXPECT_THAT(program_errors(1), testing::HasSubstr("Nothing was written."));
+  EXPECT_EQ(names_in(pictures), written);
+  EXPECT_EQ(read_file(photo), "an earlier picture");
+
+  fs::remove(sheet);
+  start_program_with(arguments);
+  ASSERT_TRUE(program().exits_with(0)) << program_errors(2);
+  EXPECT_EQ(names_in(pictures), written);
+  EXPECT_NE(read_file(photo), "an earlier picture");
 }
 
 TEST_F(NamesTest, AFolderThatIsNotThereEndsWithStatus2) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/files.h"
+#include "host/part_file.h"
 #include "ravelquist/images/rom_header_layout.h"
 #include "ravelquist/link/header.h"
 #include "ravelquist/link/reply.h"
@@ -154,26 +154,25 @@ std::string dump_report(ImageKind kind, const DumpOutcome &outcome, const Report
   return valid_utf8(text);
 }
 
-std::string write_dump_report(ImageKind kind, const DumpOutcome &outcome,
-                              const ReportContext &context, std::string &error) {
-  error.clear();
-  const std::string name = outcome.file + ".txt";
-  const std::string partial = name + ".part";
+ReportWrite write_dump_report(ImageKind kind, const DumpOutcome &outcome,
+                              const ReportContext &context) {
+  ReportWrite report;
+  report.name = outcome.file + ".txt";
   const std::string text = dump_report(kind, outcome, context);
-  // Only a file of its own is written: something already there is left alone.
-  std::FILE *file = create_new_file(partial, error);
-  if (file == nullptr) {
-    if (stands_at(partial)) error = partial + " is in the way";
-    return name;
+  PartFile part(report.name);
+  report.leftovers_removed = part.leftovers_removed();
+  if (part.stream() == nullptr) {
+    report.error = part.name() + ": " + part.reason();
+    return report;
   }
   errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (std::fclose(file) != 0 || !written) {
-    error = std::strerror(errno != 0 ? errno : EIO);
-    remove_file(partial);
-    return name;
+  if (std::fwrite(text.data(), 1, text.size(), part.stream()) != text.size()) {
+    report.error = std::strerror(errno != 0 ? errno : EIO);
+    return report;
   }
-  error = rename_file(partial, name, Replacing::allowed).reason;
-  if (!error.empty()) remove_file(partial);
-  return name;
+  report.error = part.flush();
+  if (!report.error.empty()) return report;
+  const FileChange change = part.move_to(report.name, Replacing::allowed);
+  if (change.outcome != FileChange::done) report.error = change.reason;
+  return report;
 }
