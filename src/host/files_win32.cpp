@@ -8,8 +8,7 @@
 
 #include "host/files.h"
 #include "host/files_shared.h"
-
-namespace {
+#include "host/wide_names.h"
 
 // Paths come as UTF-8. One that is not valid UTF-8 is taken in the ANSI
 // code page, as the runtime hands out names and arguments without a UTF-8
@@ -29,6 +28,18 @@ bool to_wide(const std::string &path, std::wstring &wide) {
   return false;
 }
 
+std::string to_utf8(const std::wstring &wide) {
+  if (wide.empty()) return "";
+  const int length = static_cast<int>(wide.size());
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, &text[0], size, nullptr, nullptr);
+  return text;
+}
+
+namespace {
+
 constexpr const char *kNameNotText = "its name cannot be read as text";
 // Under Wine, where a Unix link cannot be removed without what it leads to.
 constexpr const char *kUnremovableLinkReason =
@@ -40,14 +51,7 @@ std::string system_reason(DWORD error) {
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-  std::string reason;
-  if (length > 0) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
-                                         nullptr, nullptr);
-    reason.resize(static_cast<size_t>(size));
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &reason[0], size, nullptr,
-                        nullptr);
-  }
+  std::string reason = length > 0 ? to_utf8(std::wstring(text, length)) : "";
   if (text != nullptr) LocalFree(text);
   while (!reason.empty() && std::strchr(" .\r\n", reason.back()) != nullptr) reason.pop_back();
   if (reason.empty()) reason = "system error " + std::to_string(error);
@@ -119,43 +123,71 @@ bool is_at_name(HANDLE opened, const std::wstring &name) {
                               static_cast<int>(found.size()), TRUE) == CSTR_EQUAL;
 }
 
-// Clears `name` of a file or link left there, never touching what a link
-// leads to; a folder stays. False, with the reason, when the name is not
-// clear.
-bool remove_leftover(const std::wstring &name, std::string &reason) {
-  // The link itself, not what it leads to, where the system can tell them
-  // apart (a symbolic link or a junction on Windows).
-  OpenHandle standing(CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+enum class Standing { gone, held, leftover_removed, refused };
+
+// What stands at `name` once a new file could not be made there: a file
+// that some program writes (or that cannot be looked into) stays; anything
+// else but a folder is removed, a link without what it leads to.
+Standing clear_leftover(const std::wstring &name, std::string &reason) {
+  // A run still writing its file refuses others the right to write it: the
+  // open then fails with a sharing violation. The link itself, not what it
+  // leads to, where the system can tell them apart (a symbolic link or a
+  // junction on Windows).
+  OpenHandle standing(CreateFileW(name.c_str(), DELETE | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING,
                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
                                   nullptr));
   if (standing.handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (is_missing(error)) return true;
-    reason = system_reason(error);
-    return false;
+    if (is_missing(error)) return Standing::gone;
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      reason = kFolderReason;
+      return Standing::refused;
+    }
+    return Standing::held;
   }
   if (!is_at_name(standing.handle, name)) {
     reason = kUnremovableLinkReason;
-    return false;
+    return Standing::refused;
   }
   FILE_ATTRIBUTE_TAG_INFO kind{};
   if (!GetFileInformationByHandleEx(standing.handle, FileAttributeTagInfo, &kind, sizeof kind)) {
     reason = system_reason(GetLastError());
-    return false;
+    return Standing::refused;
   }
   const bool link = (kind.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if ((kind.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
     reason = kFolderReason;
-    return false;
+    return Standing::refused;
   }
   FILE_DISPOSITION_INFO removal{TRUE};
   if (!SetFileInformationByHandle(standing.handle, FileDispositionInfo, &removal, sizeof removal)) {
     reason = system_reason(GetLastError());
-    return false;
+    return Standing::refused;
   }
-  return true;  // gone once the handle closes
+  return Standing::leftover_removed;  // gone once the handle closes
+}
+
+// The C stream for a handle just made at `name`; nullptr, with the file
+// removed again, when the runtime refuses.
+std::FILE *stream_for(HANDLE handle, const std::wstring &name, std::string &reason) {
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    reason = std::strerror(errno != 0 ? errno : EIO);
+    CloseHandle(handle);
+    DeleteFileW(name.c_str());
+    return nullptr;
+  }
+  std::FILE *file = _fdopen(fd, "wb");
+  if (file == nullptr) {
+    reason = std::strerror(errno != 0 ? errno : EIO);
+    _close(fd);
+    DeleteFileW(name.c_str());
+  }
+  return file;
 }
 
 }  // namespace
@@ -193,43 +225,72 @@ FileRead read_regular_file(const std::string &path, std::uint64_t limit, PastLim
                           });
 }
 
-std::FILE *create_new_file(const std::string &path, std::string &reason) {
+FileClaim claim_file(const std::string &path) {
+  FileClaim claim;
   std::wstring name;
   if (!to_wide(path, name)) {
-    reason = kNameNotText;
-    return nullptr;
+    claim.reason = kNameNotText;
+    return claim;
   }
-  // CREATE_NEW fails on anything that stands at the name, a link included.
-  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    reason = system_reason(GetLastError());
-    return nullptr;
+  // A name that is cleared and at once taken again by another run is that
+  // run's, after a few rounds.
+  for (int round = 0; round < 4; ++round) {
+    // Others may read the file, and it may be renamed or removed while it
+    // is open; no other program may write it. CREATE_NEW fails on anything
+    // that stands at the name, a link included.
+    const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      claim.file = stream_for(handle, name, claim.reason);
+      if (claim.file != nullptr) claim.outcome = FileClaim::made;
+      return claim;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
+        GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      claim.reason = system_reason(error);
+      return claim;
+    }
+    switch (clear_leftover(name, claim.reason)) {
+      case Standing::held: claim.outcome = FileClaim::held; return claim;
+      case Standing::refused: return claim;
+      case Standing::leftover_removed: claim.removed_leftover = true; break;
+      case Standing::gone: break;
+    }
   }
-  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
-  if (fd < 0) {
-    reason = std::strerror(errno != 0 ? errno : EIO);
-    CloseHandle(handle);
-    DeleteFileW(name.c_str());
-    return nullptr;
-  }
-  std::FILE *file = _fdopen(fd, "wb");
-  if (file == nullptr) {
-    reason = std::strerror(errno != 0 ? errno : EIO);
-    _close(fd);
-    DeleteFileW(name.c_str());
-  }
-  return file;
+  claim.outcome = FileClaim::held;
+  return claim;
 }
 
-std::FILE *create_own_file(const std::string &path, std::string &reason) {
-  std::wstring name;
-  if (!to_wide(path, name)) {
-    reason = kNameNotText;
-    return nullptr;
+FileChange rename_file(const std::string &from, const std::string &to, Replacing replacing) {
+  FileChange change;
+  std::wstring old_name, new_name;
+  if (!to_wide(from, old_name) || !to_wide(to, new_name)) {
+    change.reason = kNameNotText;
+    return change;
   }
-  if (!remove_leftover(name, reason)) return nullptr;
-  return create_new_file(path, reason);
+  const DWORD flags = replacing == Replacing::allowed ? MOVEFILE_REPLACE_EXISTING : 0;
+  if (MoveFileExW(old_name.c_str(), new_name.c_str(), flags)) {
+    change.outcome = FileChange::done;
+    return change;
+  }
+  const DWORD error = GetLastError();
+  if (replacing == Replacing::never &&
+      (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+    change.outcome = FileChange::taken;
+  } else {
+    change.reason = system_reason(error);
+  }
+  return change;
+}
+
+std::string remove_file(const std::string &path) {
+  std::wstring name;
+  if (!to_wide(path, name)) return kNameNotText;
+  if (DeleteFileW(name.c_str())) return "";
+  const DWORD error = GetLastError();
+  return is_missing(error) ? "" : system_reason(error);
 }
 
 bool is_plain_file(const std::string &path) {
@@ -246,4 +307,111 @@ bool is_plain_file(const std::string &path) {
     return false;
   }
   return (kind.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+namespace {
+
+// The full path of a device's name is in the devices' own namespace: "NUL",
+// "COM1" and "sub\AUX.txt" all give \\.\NAME.
+bool is_device_name(const std::wstring &name) {
+  const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return false;
+  std::wstring full(size, L'\0');
+  full.resize(GetFullPathNameW(name.c_str(), size, &full[0], nullptr));
+  return full.compare(0, 4, L"\\\\.\\") == 0;
+}
+
+// What the system holds of one file: where it is and which it is there.
+bool identify(const std::wstring &name, BY_HANDLE_FILE_INFORMATION &info) {
+  OpenHandle file(CreateFileW(name.c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return file.handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file.handle, &info);
+}
+
+}  // namespace
+
+bool stands_at(const std::string &path) {
+  std::wstring name;
+  return to_wide(path, name) && GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string parent_folder(const std::string &path) {
+  const size_t separator = path.find_last_of("\\/");
+  if (separator == std::string::npos) return "";
+  return path.substr(0, separator);
+}
+
+bool make_folder(const std::string &path, std::string &reason) {
+  std::wstring name;
+  if (!to_wide(path, name)) {
+    reason = kNameNotText;
+    return false;
+  }
+  if (CreateDirectoryW(name.c_str(), nullptr)) return true;
+  const DWORD error = GetLastError();
+  if (error != ERROR_ALREADY_EXISTS) reason = system_reason(error);
+  return false;
+}
+
+bool is_folder(const std::string &path) {
+  std::wstring name;
+  if (!to_wide(path, name)) return false;
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void remove_empty_folder(const std::string &folder) {
+  std::wstring name;
+  if (to_wide(folder, name)) RemoveDirectoryW(name.c_str());
+}
+
+std::string path_in(const std::string &folder, const std::string &name) {
+  if (folder.empty()) return name;
+  const bool ends_in_separator = folder.back() == '\\' || folder.back() == '/';
+  return ends_in_separator ? folder + name : folder + "\\" + name;
+}
+
+std::string file_name_of(const std::string &path) {
+  const size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+bool same_file(const std::string &first, const std::string &second) {
+  std::wstring first_name, second_name;
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  return to_wide(first, first_name) && to_wide(second, second_name) && identify(first_name, a) &&
+         identify(second_name, b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+std::string enter_folder(const std::string &folder) {
+  std::wstring name;
+  if (!to_wide(folder, name)) return kNameNotText;
+  // The system makes a device the working folder without a word, and every
+  // file then fails.
+  if (is_device_name(name)) return kDeviceReason;
+  return SetCurrentDirectoryW(name.c_str()) ? "" : system_reason(GetLastError());
+}
+
+std::string working_folder() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return "";
+  std::wstring folder(size, L'\0');
+  folder.resize(GetCurrentDirectoryW(size, &folder[0]));
+  return to_utf8(folder);
+}
+
+std::vector<std::string> regular_files_here() {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(L"*", &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      names.push_back(to_utf8(found.cFileName));
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
 }

@@ -1,5 +1,8 @@
-// The file seam, on both builds: what it reads and refuses, what it creates,
-// and that it never writes through a link.
+// The file seam, on both builds: what it reads and refuses, the files of a
+// run's own (what another run still writes is never removed, what a run
+// that was cut off left is), names that must not be taken from another file
+// and are not, folders and names outside ASCII, and that it never writes
+// through a link.
 #include "host/files.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "host/host_clock.h"
+#include "host/part_file.h"
 #include "scratch.h"
 #include "this_system.h"
 #include "unix_links.h"
@@ -30,6 +38,10 @@ std::string pattern(size_t size) {
 bool write_and_close(std::FILE *file, const std::string &bytes) {
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
+}
+
+bool ends_with(const std::string &text, const std::string &end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 }  // namespace
@@ -60,6 +72,7 @@ TEST(ReadRegularFile, ReadsAFileUpToItsLimit) {
     const FileRead got = read_regular_file("file", c.limit, c.past_limit);
     EXPECT_EQ(got.outcome, c.outcome) << c.what;
     EXPECT_EQ(got.outcome == FileRead::read ? got.bytes : got.reason, c.read) << c.what;
+    EXPECT_EQ(got.size, c.bytes.size()) << c.what;  // the whole file's, also past the limit
   }
 }
 
@@ -84,55 +97,158 @@ TEST(ReadRegularFile, NamesWhatItDoesNotRead) {
   }
 }
 
-// Names are UTF-8 on both builds.
-TEST(FileSeam, TakesNamesOutsideAscii) {
-  ScratchDir scratch;
-  const std::string name = "Pok\xC3\xA9mon \xE2\x80\x93 \xE3\x83\x9D.sav";
-  std::string reason;
-  std::FILE *file = create_new_file(name, reason);
-  ASSERT_NE(file, nullptr) << reason;
-  EXPECT_TRUE(write_and_close(file, kBinary));
-  EXPECT_TRUE(fs::is_regular_file(fs::u8path(name)));
-  EXPECT_TRUE(is_plain_file(name));
-  EXPECT_EQ(read_regular_file(name, 100).bytes, kBinary);
+namespace {
+
+const char *const kName = "GAME.gb.part";
+
+// What stands at kName before the claim.
+struct Standing {
+  const char *what;
+  std::function<void(std::optional<PartFile> &holder)> make;
+  FileClaim::Outcome outcome;
+  bool leftover_removed;
+  const char *reason;  // why nothing was made
+};
+
+class ClaimFile : public testing::TestWithParam<Standing> {
+ protected:
+  ScratchDir scratch_;
+};
+
+}  // namespace
+
+TEST_P(ClaimFile, TakesOnlyWhatNoRunHolds) {
+  std::optional<PartFile> holder;  // a run still writing there
+  GetParam().make(holder);
+  if (IsSkipped()) return;  // this system cannot make what stands there
+  const FileClaim claim = claim_file(kName);
+  EXPECT_EQ(claim.outcome, GetParam().outcome) << claim.reason;
+  EXPECT_EQ(claim.removed_leftover, GetParam().leftover_removed);
+  EXPECT_EQ(claim.reason, GetParam().reason);
+  if (claim.outcome == FileClaim::made) {
+    EXPECT_TRUE(write_and_close(claim.file, kBinary));
+    EXPECT_EQ(read_file(kName), kBinary);  // as bytes, not as text, and nothing before them
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(kName)));
+    const fs::perms owner = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_NE(fs::status(kName).permissions() & owner, fs::perms::none)
+        << "readable and writable by its owner";
+  }
+  if (holder) {
+    EXPECT_EQ(read_file(kName), "another run's");
+  }
 }
 
-TEST(CreateNewFile, CreatesOnlyWhereNothingStands) {
-  ScratchDir scratch;
-  std::string reason;
-  std::FILE *file = create_new_file("new", reason);
-  ASSERT_NE(file, nullptr) << reason;
-  EXPECT_TRUE(write_and_close(file, kBinary));
-  EXPECT_EQ(read_file("new"), kBinary);  // written as bytes, not as text
+INSTANTIATE_TEST_SUITE_P(
+    Names, ClaimFile,
+    testing::Values(
+        Standing{"Nothing", [](auto &) {}, FileClaim::made, false, ""},
+        Standing{"HeldByAnotherRun",
+                 [](std::optional<PartFile> &holder) {
+                   holder.emplace("GAME.gb");
+                   std::fputs("another run's", holder->stream());
+                   holder->flush();
+                 },
+                 FileClaim::held, false, ""},
+        Standing{"ALeftover", [](auto &) { write_file(kName, "left by a run cut off"); },
+                 FileClaim::made, true, ""},
+        // Made by another run that has not yet locked it.
+        Standing{"AFileBeingMade",
+                 [](auto &) {
+                   if (!kKeepsPermissionBits) GTEST_SKIP() << kNotOnThisSystem;
+                   write_file(kName, "");
+                   fs::permissions(kName, fs::perms::none);
+                 },
+                 FileClaim::held, false, ""},
+        Standing{"AFifo",
+                 [](auto &) {
+                   if (!kMakesFifos) GTEST_SKIP() << kNotOnThisSystem;
+                   make_fifo(kName);
+                 },
+                 FileClaim::made, true, ""},
+        Standing{"AFolder", [](auto &) { fs::create_directory(kName); }, FileClaim::refused,
+                 false, "it is a folder"}),
+    [](const testing::TestParamInfo<Standing> &info) { return std::string(info.param.what); });
 
-  fs::create_directory("folder");
-  write_file("folder/inside", "kept");
-  for (const char *taken : {"new", "folder", "no-folder/new"}) {
-    reason.clear();
-    EXPECT_EQ(create_new_file(taken, reason), nullptr) << taken;
-    EXPECT_NE(reason, "") << taken;
-  }
-  EXPECT_EQ(read_file("new"), kBinary);
-  EXPECT_EQ(read_file("folder/inside"), "kept");
+TEST(ClaimFile, MakesNothingInAFolderThatIsMissing) {
+  ScratchDir scratch;
+  const FileClaim claim = claim_file("no-folder/new");
+  EXPECT_EQ(claim.outcome, FileClaim::refused);
+  EXPECT_EQ(claim.file, nullptr);
+  EXPECT_NE(claim.reason, "");
+  EXPECT_FALSE(stands_at("no-folder"));
 }
 
-TEST(CreateOwnFile, ReplacesALeftoverFileButNeverAFolder) {
+TEST(RenameFile, NeverReplacingLeavesWhatStandsThere) {
   ScratchDir scratch;
-  write_file("left", "left behind by a run that was cut off, and longer than the new one");
-  for (const char *name : {"left", "new"}) {
-    std::string reason;
-    std::FILE *file = create_own_file(name, reason);
-    ASSERT_NE(file, nullptr) << name << ": " << reason;
-    EXPECT_TRUE(write_and_close(file, kBinary));
-    EXPECT_EQ(read_file(name), kBinary) << name;
-  }
-
+  write_file("from", "moving");
+  write_file("file", "standing");
   fs::create_directory("folder");
-  write_file("folder/inside", "kept");
-  std::string reason;
-  EXPECT_EQ(create_own_file("folder", reason), nullptr);
-  EXPECT_EQ(reason, "it is a folder");
-  EXPECT_EQ(read_file("folder/inside"), "kept");
+  for (const char *taken : {"file", "folder"}) {
+    EXPECT_EQ(rename_file("from", taken, Replacing::never).outcome, FileChange::taken) << taken;
+  }
+  EXPECT_EQ(read_file("file"), "standing");
+  EXPECT_EQ(read_file("from"), "moving");
+  EXPECT_EQ(rename_file("from", "free", Replacing::never).outcome, FileChange::done);
+  EXPECT_EQ(read_file("free"), "moving");
+  EXPECT_FALSE(file_exists("from"));
+  EXPECT_EQ(rename_file("free", "file", Replacing::allowed).outcome, FileChange::done);
+  EXPECT_EQ(read_file("file"), "moving");
+  const FileChange missing = rename_file("free", "again", Replacing::never);
+  EXPECT_EQ(missing.outcome, FileChange::failed);
+  EXPECT_EQ(missing.reason, kNothingToRenameReason);
+}
+
+TEST(PartFile, EachRunHasANameOfItsOwnAndTakesItBackUnlessKept) {
+  ScratchDir scratch;
+  std::optional<PartFile> first;
+  first.emplace("GAME.gb");
+  ASSERT_NE(first->stream(), nullptr) << first->reason();
+  EXPECT_EQ(first->name(), "GAME.gb.part");
+  {
+    PartFile second("GAME.gb");
+    EXPECT_EQ(second.name(), "GAME.gb.2.part");
+    EXPECT_TRUE(second.leftovers_removed().empty());
+    PartFile third("GAME.gb");
+    EXPECT_EQ(third.name(), "GAME.gb.3.part");
+    third.keep();
+  }
+  EXPECT_FALSE(file_exists("GAME.gb.2.part"));
+  EXPECT_TRUE(file_exists("GAME.gb.3.part"));
+
+  // Moved, it is still held: nothing takes its new name from it. It moves
+  // over an earlier file only where that is allowed.
+  std::fputs("first", first->stream());
+  ASSERT_EQ(first->flush(), "");
+  write_file("GAME.gb", "earlier");
+  EXPECT_EQ(first->move_to("GAME.gb", Replacing::never).outcome, FileChange::taken);
+  EXPECT_EQ(read_file("GAME.gb"), "earlier");
+  ASSERT_EQ(first->move_to("GAME.gb", Replacing::allowed).outcome, FileChange::done);
+  EXPECT_EQ(first->name(), "GAME.gb");
+  EXPECT_EQ(claim_file("GAME.gb").outcome, FileClaim::held);
+  first.reset();
+  EXPECT_EQ(read_file("GAME.gb"), "first");
+
+  // The one kept is a leftover once nothing holds it.
+  PartFile again("GAME.gb");
+  EXPECT_EQ(again.name(), "GAME.gb.part");
+  PartFile after("GAME.gb");
+  EXPECT_EQ(after.name(), "GAME.gb.2.part");
+  PartFile last("GAME.gb");
+  EXPECT_EQ(last.name(), "GAME.gb.3.part");
+  EXPECT_EQ(last.leftovers_removed(), std::vector<std::string>{"GAME.gb.3.part"});
+}
+
+TEST(PartFile, NamesWhatStopsIt) {
+  ScratchDir scratch;
+  fs::create_directory("GAME.gb.part");
+  write_file("GAME.gb.part/inside", "kept");
+  PartFile part("GAME.gb");
+  EXPECT_EQ(part.stream(), nullptr);
+  EXPECT_EQ(part.name(), "GAME.gb.part");
+  EXPECT_EQ(part.reason(), "it is a folder");
+  EXPECT_EQ(read_file("GAME.gb.part/inside"), "kept");
+  EXPECT_EQ(leftover_removed_line("GAME.gb.part"),
+            "Removed the leftover GAME.gb.part: no running program held it.");
 }
 
 TEST(IsPlainFile, OnlyForAFileStandingAtTheName) {
@@ -142,6 +258,73 @@ TEST(IsPlainFile, OnlyForAFileStandingAtTheName) {
   EXPECT_TRUE(is_plain_file("file"));
   for (const char *name : {"folder", "nothing", kNullDevice}) EXPECT_FALSE(is_plain_file(name));
 }
+
+// Names are UTF-8 on both builds, to the system and back.
+TEST(FileSeam, TakesNamesOutsideAscii) {
+  ScratchDir scratch;
+  const std::string name = "Pok\xC3\xA9mon \xE2\x80\x93 \xE3\x83\x9D.sav";
+  const FileClaim claim = claim_file(name);
+  ASSERT_EQ(claim.outcome, FileClaim::made) << claim.reason;
+  EXPECT_TRUE(write_and_close(claim.file, kBinary));
+  EXPECT_TRUE(fs::is_regular_file(fs::u8path(name)));
+  EXPECT_TRUE(is_plain_file(name));
+  EXPECT_EQ(read_regular_file(name, 100).bytes, kBinary);
+}
+
+// Folders outside ASCII are made, entered, told and taken away again, and
+// the files in them found, moved and removed by their names.
+TEST(FileSeam, KeepsFoldersOutsideAscii) {
+  ScratchDir scratch;
+  // Spielstände ゲーム/Bilder-ü/kämera.sav
+  const std::string folder = "Spielst\xC3\xA4nde \xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";
+  const std::string inner = folder + "/Bilder-\xC3\xBC";
+  const std::string file = "k\xC3\xA4mera.sav";
+  const std::string path = path_in(inner, file);
+  EXPECT_EQ(path, inner + kSeparator + file);
+  EXPECT_EQ(file_name_of(path), file);
+
+  std::vector<std::string> made;
+  EXPECT_EQ(make_folders(inner, made), "");
+  EXPECT_EQ(made, (std::vector<std::string>{folder, inner}));
+  EXPECT_EQ(make_folders(inner, made), "");  // there already
+  EXPECT_EQ(made.size(), 2u);
+  {
+    PartFile part(path);
+    EXPECT_EQ(part.name(), path_in(inner, file + ".part"));
+    ASSERT_NE(part.stream(), nullptr) << part.reason();
+    EXPECT_EQ(part.move_to(path, Replacing::never).outcome, FileChange::done);
+  }
+  EXPECT_TRUE(same_file(path, folder + kSeparator + ".." + kSeparator + inner + "/" + file));
+  EXPECT_TRUE(file_changed_at(path).has_value());
+
+  ASSERT_EQ(enter_folder(inner), "");
+  EXPECT_TRUE(ends_with(working_folder(), kSeparator + "Bilder-\xC3\xBC")) << working_folder();
+  EXPECT_EQ(regular_files_here(), std::vector<std::string>{file});
+  const FileClaim other = claim_file("other.sav");
+  ASSERT_EQ(other.outcome, FileClaim::made) << other.reason;
+  std::fclose(other.file);
+  EXPECT_EQ(rename_file(file, "other.sav", Replacing::never).outcome, FileChange::taken);
+  EXPECT_EQ(rename_file(file, "other.sav", Replacing::allowed).outcome, FileChange::done);
+  EXPECT_EQ(remove_file("other.sav"), "");
+  EXPECT_FALSE(stands_at(file));
+  EXPECT_FALSE(stands_at("other.sav"));
+  ASSERT_EQ(enter_folder(".." + kSeparator + ".."), "");
+  for (auto at = made.rbegin(); at != made.rend(); ++at) remove_empty_folder(*at);
+  EXPECT_FALSE(stands_at(folder));
+}
+
+// Windows makes a device the working folder without a word, and every file
+// after it fails.
+TEST(EnterFolder, TakesNoDeviceForAFolder) {
+  ScratchDir scratch;
+  const std::string before = working_folder();
+  for (const std::string &device : kDeviceNames) {
+    EXPECT_EQ(enter_folder(device), kDeviceAsFolderReason) << device;
+  }
+  EXPECT_EQ(working_folder(), before);
+}
+
+namespace {
 
 // The links of unix_links.h: under Wine they are Unix links that the system
 // follows unasked, and that it cannot remove without what they lead to.
@@ -166,6 +349,8 @@ class AtALink : public testing::Test {
   ScratchDir scratch;
 };
 
+}  // namespace
+
 TEST_F(AtALink, ReadsWhatTheLinkLeadsToButNoPlainFile) {
   const struct {
     const char *link;
@@ -186,29 +371,33 @@ TEST_F(AtALink, ReadsWhatTheLinkLeadsToButNoPlainFile) {
   for (const char *link : kLinks) EXPECT_FALSE(is_plain_file(link)) << link;
 }
 
-TEST_F(AtALink, CreatesNoFileThroughIt) {
+TEST_F(AtALink, RenamesNothingOntoItWhereNothingIsReplaced) {
   for (const char *link : kLinks) {
-    std::string reason;
-    EXPECT_EQ(create_new_file(link, reason), nullptr) << link;
-    EXPECT_NE(reason, "") << link;
+    // Wine sees nothing at a link that leads nowhere, and renames onto it.
+    if (!kMakesLinks && std::string(link) == kDanglingLink) continue;
+    write_file("moving", "moving");
+    EXPECT_EQ(rename_file("moving", link, Replacing::never).outcome, FileChange::taken) << link;
+    EXPECT_EQ(read_file("moving"), "moving") << link;
     expect_untouched(link);
   }
+  EXPECT_EQ(remove_file("moving"), "");
 }
 
-// A Unix build removes the link and creates the file in its place. Wine
-// cannot remove a Unix link without what it leads to, and refuses.
-TEST_F(AtALink, ReplacesItOrRefusesButNeverWritesThroughIt) {
+// A Unix build removes the link, as a leftover, and makes the file in its
+// place. Wine cannot remove a Unix link without what it leads to, and sees
+// nothing at one that leads nowhere: it makes no file there.
+TEST_F(AtALink, ClaimsItsNameButNeverWritesThroughIt) {
   for (const char *link : kLinks) {
-    std::string reason;
-    std::FILE *file = create_own_file(link, reason);
+    const FileClaim claim = claim_file(link);
     if (kMakesLinks) {
-      ASSERT_NE(file, nullptr) << link << ": " << reason;
-      EXPECT_TRUE(write_and_close(file, kBinary));
+      ASSERT_EQ(claim.outcome, FileClaim::made) << link << ": " << claim.reason;
+      EXPECT_TRUE(claim.removed_leftover) << link;
+      EXPECT_TRUE(write_and_close(claim.file, kBinary));
       EXPECT_TRUE(is_plain_file(link)) << link;
       EXPECT_EQ(read_file(link), kBinary) << link;
     } else {
-      EXPECT_EQ(file, nullptr) << link;
-      EXPECT_NE(reason, "") << link;
+      EXPECT_NE(claim.outcome, FileClaim::made) << link;
+      EXPECT_FALSE(claim.removed_leftover) << link;
     }
     expect_untouched(link);
   }

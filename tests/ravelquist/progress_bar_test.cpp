@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fake_line.h"
 #include "host/host.h"
 #include "scratch.h"
+#include "this_system.h"
 
 namespace {
 
@@ -37,6 +39,28 @@ TEST(ProgressBarLine, ShowsSizeShareRateAndTimeLeft) {
   }
   EXPECT_EQ(progress_summary_line(131072, 22756), "  128 KiB in 0:23, 5.6 KiB/s");
   EXPECT_EQ(progress_summary_line(0, 0), "  0 B in 0:00");
+}
+
+// On a terminal narrower than the line, the fields that do not fit go from
+// the right, and the last column stays free: a line that fills it wraps.
+TEST(ProgressBarLine, FitsTheTerminalByDroppingFieldsFromTheRight) {
+  const struct {
+    int columns;
+    const char *line;
+  } cases[] = {
+      {80, "  96 KiB / 128 KiB   75%   5.6 KiB/s   0:06 left"},
+      {49, "  96 KiB / 128 KiB   75%   5.6 KiB/s   0:06 left"},  // 48 of them
+      {48, "  96 KiB / 128 KiB   75%   5.6 KiB/s"},
+      {30, "  96 KiB / 128 KiB   75%"},
+      {20, "  96 KiB / 128 KiB"},
+      {10, "  96 KiB"},
+      {5, "  96"},  // even the first field is too wide
+      {1, ""},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(progress_bar_line(98304, 131072, 17143, c.columns), c.line) << c.columns;
+  }
+  EXPECT_EQ(progress_summary_line(131072, 22756, 20), "  128 KiB in 0:23");
 }
 
 class TransferProgressTest : public testing::Test {
@@ -84,4 +108,49 @@ TEST_F(TransferProgressTest, MarksAndNoneShowWhatTheyAreMeantTo) {
 TEST_F(TransferProgressTest, NothingTransferredDrawsNothing) {
   set_progress_style(ProgressStyle::bar, stdout);
   EXPECT_EQ(output_of([] { TransferProgress(100).finish(); }), "");
+}
+
+namespace {
+
+// Each drawing of the bar on `terminal` since the last look: what follows
+// one "\r" or "\n" up to the next.
+std::vector<std::string> drawings(Terminal &terminal) {
+  const std::string shown = terminal.shown();
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < shown.size();) {
+    const size_t end = shown.find_first_of("\r\n", start + 1);
+    lines.push_back(shown.substr(start + 1, end == std::string::npos ? end : end - start - 1));
+    start = end == std::string::npos ? shown.size() : end;
+  }
+  return lines;
+}
+
+}  // namespace
+
+// The width is asked at every drawing: after the terminal narrows, no
+// drawing, its cover for a longer one included, reaches its last column.
+TEST_F(TransferProgressTest, BarFollowsTheTerminalAsItNarrows) {
+  if (!kMakesTerminals) GTEST_SKIP() << kNotOnThisSystem;
+  Terminal terminal(80);
+  set_progress_style(ProgressStyle::bar, terminal.screen());
+  TransferProgress progress(20 * 1024);
+  for (int block = 0; block < 10; ++block) {
+    delay_ms(100);
+    progress.block(1024, 1024);
+  }
+  const std::vector<std::string> wide = drawings(terminal);
+  ASSERT_FALSE(wide.empty());
+  EXPECT_EQ(wide.back(), "  10 KiB / 20 KiB   50%   10.0 KiB/s   0:01 left");
+
+  terminal.resize(20);
+  for (int block = 0; block < 10; ++block) {
+    delay_ms(100);
+    progress.block(1024, 1024);
+  }
+  progress.finish();
+  const std::vector<std::string> narrow = drawings(terminal);
+  ASSERT_GE(narrow.size(), 2u);
+  for (const std::string &drawing : narrow) EXPECT_LE(drawing.size(), 19u) << drawing;
+  EXPECT_EQ(narrow[narrow.size() - 2], "  20 KiB in 0:02   ");  // the summary and its cover
+  EXPECT_EQ(narrow.back(), "");                                 // the line it ends with
 }

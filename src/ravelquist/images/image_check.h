@@ -38,6 +38,7 @@ std::optional<long long> announced_size(ImageKind kind, const HeaderCodes &heade
 struct ImageVerdict {
   std::vector<std::string> findings;
   bool trusted = true;
+  std::optional<long long> expected_bytes;  // the size it was measured against, if any
 };
 
 ImageVerdict judge_image(ImageKind kind, const ImageTally &tally, const HeaderCodes &header);
