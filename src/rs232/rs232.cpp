@@ -161,10 +161,6 @@ long RS232_LineErrors(int comport_number) {
   return ports[comport_number].line_errors;
 }
 
-void RS232_AddLineErrors(int comport_number, long count) {
-  if (in_range(comport_number)) rs232_count_line_errors(comport_number, count);
-}
-
 int RS232_IsCTSEnabled(int comport_number) {
   return is_open(comport_number) && rs232_platform_modem_status(comport_number).cts ? 1 : 0;
 }

@@ -57,9 +57,6 @@ const char *RS232_GoneReason(int comport_number);
 // since its open (where the driver counts them; a pty has none). Closing
 // keeps the count; opening the index again starts it at 0.
 long RS232_LineErrors(int comport_number);
-// For tests: counts `count` more line errors on the index, as if the system
-// had reported them.
-void RS232_AddLineErrors(int comport_number, long count);
 
 int RS232_IsCTSEnabled(int comport_number);
 int RS232_IsDSREnabled(int comport_number);

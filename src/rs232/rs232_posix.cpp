@@ -6,10 +6,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#ifdef __linux__
-#include <linux/serial.h>
-#endif
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +15,7 @@
 #include "rs232.h"
 #include "rs232_platform.h"
 #include "rs232_posix_devices.h"
+#include "rs232_posix_line_errors.h"
 #include "rs232_posix_speed.h"
 
 const char *const comports[RS232_PORT_COUNT] = {
@@ -79,19 +76,6 @@ OpenFailure close_after(int index, const char *device, OpenFailure failure) {
                           error != 0 ? std::strerror(error) : "the device refused the settings");
   release(index);
   return failure;
-}
-
-// Overrun, framing and parity errors the driver counted since it was loaded;
-// -1 where it keeps no count (a pty answers ENOTTY or EINVAL), or off Linux.
-long driver_line_errors(int fd) {
-#ifdef TIOCGICOUNT
-  serial_icounter_struct counts{};
-  if (ioctl(fd, TIOCGICOUNT, &counts) != 0) return -1;
-  return static_cast<long>(counts.overrun) + counts.frame + counts.parity + counts.buf_overrun;
-#else
-  (void)fd;
-  return -1;
-#endif
 }
 
 bool hung_up(int fd) {
@@ -190,7 +174,7 @@ OpenFailure rs232_platform_open(int index, int baudrate) {
   if (flags < 0 || fcntl(Cport[index], F_SETFL, flags | O_NONBLOCK) != 0) {
     return close_after(index, device, OpenFailure::timeouts);
   }
-  driver_errors_seen[index] = driver_line_errors(Cport[index]);
+  driver_errors_seen[index] = rs232_posix_driver_line_errors(Cport[index]);
   return OpenFailure::none;
 }
 
@@ -232,7 +216,7 @@ void rs232_platform_close(int index) { release(index); }
 
 void rs232_platform_collect_line_errors(int index) {
   if (driver_errors_seen[index] < 0) return;
-  const long now = driver_line_errors(Cport[index]);
+  const long now = rs232_posix_driver_line_errors(Cport[index]);
   if (now > driver_errors_seen[index]) {
     rs232_count_line_errors(index, now - driver_errors_seen[index]);
     driver_errors_seen[index] = now;

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 
 #include "ravelquist/known_good/list_loader.h"
 #include "scratch.h"
+#include "this_system.h"
 
 namespace {
 
@@ -121,6 +120,7 @@ TEST(ListFiles, KeepsTheGameBoySetsOfAListAndAListThatNamesNoSetWhole) {
 // Only a regular file is read: a FIFO would wait for a writer, /dev/zero
 // never ends, and a folder or a file too large to hold are no lists.
 TEST(ListFiles, ReadsOnlyARegularFileOfAtMost256MiB) {
+  if (!kMakesLinks || !kMakesFifos) GTEST_SKIP() << kNotOnThisSystem;
   ScratchDir scratch;
   const struct {
     const char *file;
@@ -129,11 +129,11 @@ TEST(ListFiles, ReadsOnlyARegularFileOfAtMost256MiB) {
   } cases[] = {
       {"folder", [] { std::filesystem::create_directory("folder"); },
        "Known-good list: folder skipped: it is a folder."},
-      {"fifo.dat", [] { ASSERT_EQ(mkfifo("fifo.dat", 0600), 0); },
+      {"fifo.dat", [] { make_fifo("fifo.dat"); },
        "Known-good list: fifo.dat skipped: it is a FIFO."},
-      {"zero.dat", [] { ASSERT_EQ(symlink("/dev/zero", "zero.dat"), 0); },
+      {"zero.dat", [] { make_link("/dev/zero", "zero.dat"); },
        "Known-good list: zero.dat skipped: it is a device."},
-      {"dangling.dat", [] { ASSERT_EQ(symlink("gone.dat", "dangling.dat"), 0); },
+      {"dangling.dat", [] { make_link("gone.dat", "dangling.dat"); },
        "Known-good list: dangling.dat skipped: it is a link that leads nowhere."},
       {"huge.dat",  // sparse: it takes no room on disk
        [] {
@@ -144,7 +144,7 @@ TEST(ListFiles, ReadsOnlyARegularFileOfAtMost256MiB) {
       {"linked.dat",
        [] {
          write_file("real.dat", "game ( name \"Tetris\"" + ROM + " )\n");
-         ASSERT_EQ(symlink("real.dat", "linked.dat"), 0);
+         make_link("real.dat", "linked.dat");
        },
        "Known-good list: linked.dat (1 entries)."},
   };

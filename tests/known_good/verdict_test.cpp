@@ -157,6 +157,7 @@ TEST(VerdictOfAHostileList, ShowsNoControlCharactersButKeepsUtf8) {
   const Fixture f;
   write_file("evil\x1b[1m.dat", "game ( name \"\x1b[2J\x07" "Caf\xC3\xA9\x7f\" rom ( size 32768 crc " +
                                    crc_hex(f.g) + " ) )\n");
+  if (!file_exists("evil\x1b[1m.dat")) GTEST_SKIP() << "this system takes no such file name";
   std::vector<KnownGoodList> lists;
   EXPECT_EQ(output_of([&] { lists = load_known_good_lists(find_list_files({})); }),
             "Known-good list: evil?[1m.dat (1 entries).\n");

@@ -4,11 +4,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <csignal>
-
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -21,6 +18,7 @@
 #include "ravelquist/photos/photo_files.h"
 #include "ravelquist/photos/photo_options.h"
 #include "scratch.h"
+#include "this_system.h"
 
 namespace {
 
@@ -243,6 +241,7 @@ class BadSaveTest : public PhotosCommandTest, public testing::WithParamInterface
 
 TEST_P(BadSaveTest, IsRefusedAndNothingIsWritten) {
   GetParam().make();
+  if (IsSkipped()) return;  // this system cannot make that file
   const std::set<std::string> before = files_under(".");
   const PhotosRun run = photos({kSave});
   EXPECT_EQ(run.status, 2);
@@ -275,7 +274,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadSave{"AFolder", [] { fs::create_directory(kSave); },
                 "Can not read GAMEBOYCAMERA.sav: it is not a file. Nothing was written.\n"},
         // Opening a pipe would wait for a writer that never comes.
-        BadSave{"APipe", [] { ASSERT_EQ(mkfifo(kSave.c_str(), 0600), 0); },
+        BadSave{"APipe",
+                [] {
+                  if (!kMakesFifos) GTEST_SKIP() << kNotOnThisSystem;
+                  make_fifo(kSave);
+                },
                 "Can not read GAMEBOYCAMERA.sav: it is not a file. Nothing was written.\n"},
         BadSave{"ANumberOutOfRange",
                 [] { write_file(kSave, CameraSaveBytes::simulators().mark(4, 0x1E).text()); },
@@ -318,35 +321,33 @@ INSTANTIATE_TEST_SUITE_P(
                   "Can not write into the folder taken: it is not a folder. Nothing was "
                   "written.\n"},
         BadFolder{"UnderAFile", [] { write_file("taken", "a file"); }, "taken/pictures",
-                  "Can not write into the folder taken/pictures: Not a directory. Nothing was "
-                  "written.\n"},
+                  "Can not write into the folder taken/pictures: " +
+                      std::string(kFolderUnderAFileReason) + ". Nothing was written.\n"},
         // The first two are in place when the third cannot be: both go again.
         BadFolder{"APictureNameTakenByAFolder",
                   [] { fs::create_directories("out/GAMEBOYCAMERA-photo-03.png"); }, "out",
-                  "Could not write out/GAMEBOYCAMERA-photo-03.png: Is a directory. Nothing was "
-                  "written.\n"},
+                  "Could not write out" + kSeparator + "GAMEBOYCAMERA-photo-03.png: " +
+                      kFolderAtTheNameReason + ". Nothing was written.\n"},
         // A folder at the name of the one being written is never removed.
         BadFolder{"APartNameTakenByAFolder",
                   [] { fs::create_directories("out/GAMEBOYCAMERA-contact-sheet.png.part"); },
                   "out",
-                  "Could not write out/GAMEBOYCAMERA-contact-sheet.png.part: it is a folder. "
-                  "Nothing was written.\n"}),
+                  "Could not write out" + kSeparator +
+                      "GAMEBOYCAMERA-contact-sheet.png.part: it is a folder. Nothing was "
+                      "written.\n"}),
     [](const testing::TestParamInfo<BadFolder> &info) { return std::string(info.param.name); });
 
 // The photos fit under the limit, the contact sheet does not: the disk is
 // full halfway through, and the photos' parts go again.
 TEST_F(PhotosCommandTest, AWriteThatFailsHalfwayTakesBackWhatWasWritten) {
+  if (!kLimitsFileSizes) GTEST_SKIP() << kNotOnThisSystem;
   write_file(kSave, CameraSaveBytes::simulators().text());
   fs::create_directory("out");
-  rlimit before{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  rlimit limit = before;
-  limit.rlim_cur = 2000;
-  auto *signal_before = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const PhotosRun run = photos({kSave, "-o", "out"});
-  setrlimit(RLIMIT_FSIZE, &before);
-  std::signal(SIGXFSZ, signal_before);
+  PhotosRun run;
+  {
+    const FileSizeLimit limit(2000);
+    run = photos({kSave, "-o", "out"});
+  }
 
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "Could not write out/GAMEBOYCAMERA-contact-sheet.png.part: File too large. "
@@ -385,8 +386,8 @@ TEST_F(PhotosCommandTest, AFailedRunLeavesTheEarlierPicturesAsTheyWere) {
   const std::set<std::string> before = files_under("out");
   const PhotosRun run = photos({kSave, "-o", "out"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "Could not write out/GAMEBOYCAMERA-photo-04.png: Is a directory. Nothing was "
-                     "written.\n");
+  EXPECT_EQ(run.err, "Could not write out" + kSeparator + "GAMEBOYCAMERA-photo-04.png: " +
+                         kFolderAtTheNameReason + ". Nothing was written.\n");
   EXPECT_EQ(files_under("out"), before);
   EXPECT_EQ(read_file("out/GAMEBOYCAMERA-photo-01.png"), "an earlier first picture");
   EXPECT_EQ(read_file("out/GAMEBOYCAMERA-photo-02.png"), "an earlier second picture");

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -11,6 +8,7 @@
 #include "ravelquist/decimal.h"
 #include "ravelquist/settings.h"
 #include "scratch.h"
+#include "this_system.h"
 
 TEST(ReadDecimal, ReadsAsTheStandardConversionDoes) {
   const struct {
@@ -92,6 +90,7 @@ TEST(ReadConfig, SaysWhenTheFileHoldsNoIndex) {
 // name gets one line naming it, and is not waited on: a FIFO would block the
 // start until someone writes into it, and /dev/zero never ends.
 TEST(ReadConfig, ReadsOnlyARegularFileAndNamesWhatElseStandsThere) {
+  if (!kMakesLinks || !kMakesFifos) GTEST_SKIP() << kNotOnThisSystem;
   const struct {
     const char *kind;
     std::function<void()> make;
@@ -101,16 +100,16 @@ TEST(ReadConfig, ReadsOnlyARegularFileAndNamesWhatElseStandsThere) {
       {"a link to a file",
        [] {
          write_file("index", "4");
-         ASSERT_EQ(symlink("index", "config.ini"), 0);
+         make_link("index", "config.ini");
        },
        4, ""},
       {"a folder", [] { std::filesystem::create_directory("config.ini"); }, 0,
        "Can not read config.ini: it is a folder. Using COM1.\n"},
-      {"a FIFO", [] { ASSERT_EQ(mkfifo("config.ini", 0600), 0); }, 0,
+      {"a FIFO", [] { make_fifo("config.ini"); }, 0,
        "Can not read config.ini: it is a FIFO. Using COM1.\n"},
-      {"a link to /dev/zero", [] { ASSERT_EQ(symlink("/dev/zero", "config.ini"), 0); }, 0,
+      {"a link to /dev/zero", [] { make_link("/dev/zero", "config.ini"); }, 0,
        "Can not read config.ini: it is a device. Using COM1.\n"},
-      {"a dangling link", [] { ASSERT_EQ(symlink("gone", "config.ini"), 0); }, 0,
+      {"a dangling link", [] { make_link("gone", "config.ini"); }, 0,
        "Can not read config.ini: it is a link that leads nowhere. Using COM1.\n"},
   };
   for (const auto &c : cases) {

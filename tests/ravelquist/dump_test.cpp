@@ -1,10 +1,7 @@
 #include "ravelquist/images/dump.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,6 +14,7 @@
 #include "rs232/rs232.h"
 #include "scratch.h"
 #include "test_rom.h"
+#include "this_system.h"
 
 namespace {
 
@@ -426,17 +424,14 @@ TEST_F(WriteToFile, SendsNothingWhenTheImageCannotBeCreated) {
 
 // A file size limit stands in for a full disk: the write fails halfway.
 TEST_F(WriteToFile, KeepsTheEarlierImageWhenTheImageCannotBeWritten) {
+  if (!kLimitsFileSizes) GTEST_SKIP() << kNotOnThisSystem;
   write_file("GAME.gb", "earlier");
   fake::set_reader(streaming(make_test_rom(10000)));
-  rlimit before{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  rlimit small = before;
-  small.rlim_cur = 4096;
-  void (*signal_before)(int) = std::signal(SIGXFSZ, SIG_IGN);  // as the program has it
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string printed = dump(announcing(0));
-  setrlimit(RLIMIT_FSIZE, &before);
-  std::signal(SIGXFSZ, signal_before);
+  std::string printed;
+  {
+    const FileSizeLimit small(4096);
+    printed = dump(announcing(0));
+  }
   EXPECT_EQ(printed, "###\nCould not write GAME.gb: File too large. The dump of 10000 bytes was "
                      "not saved, and an earlier file of that name is left as it was.");
   EXPECT_EQ(read_file("GAME.gb"), "earlier");
@@ -449,6 +444,7 @@ TEST_F(WriteToFile, KeepsTheEarlierImageWhenTheImageCannotBeWritten) {
 // plant a link there. It is removed, with a line, never written through,
 // and the dump goes on.
 TEST_F(WriteToFile, NeverWritesThroughWhatStandsAtThePartName) {
+  if (!kMakesLinks) GTEST_SKIP() << kNotOnThisSystem;
   ScratchDir outside;  // another folder, which the dump must leave alone
   std::filesystem::current_path(scratch.path());
   const std::string precious = outside.path() + "/precious.gb";
@@ -470,7 +466,7 @@ TEST_F(WriteToFile, NeverWritesThroughWhatStandsAtThePartName) {
     if (c.target.empty()) {
       write_file("GAME.gb.part", "left behind by a dump that was cut off, and longer than it");
     } else {
-      ASSERT_EQ(symlink(c.target.c_str(), "GAME.gb.part"), 0);
+      make_link(c.target, "GAME.gb.part");
     }
     fake::set_reader(streaming(rom));
     EXPECT_EQ(dump(announcing(0)),
@@ -556,6 +552,7 @@ TEST_F(WriteToFile, KeepsADatedCopyUnderANameOfItsOwn) {
 // The image and its kept copy take the place of a link at their names;
 // the file behind the link stays as it was.
 TEST_F(WriteToFile, ReplacesALinkAtTheImageNamesRatherThanWritingThroughIt) {
+  if (!kMakesLinks) GTEST_SKIP() << kNotOnThisSystem;
   ScratchDir outside;
   std::filesystem::current_path(scratch.path());
   const std::string precious = outside.path() + "/precious.gb";
@@ -574,7 +571,7 @@ TEST_F(WriteToFile, ReplacesALinkAtTheImageNamesRatherThanWritingThroughIt) {
     for (const char *name : {"GAME.gb", "GAME.gb.bad"}) std::filesystem::remove(name);
     write_file(precious, "the file behind the link");
     if (c.earlier_image != nullptr) write_file("GAME.gb", c.earlier_image);
-    ASSERT_EQ(symlink(precious.c_str(), c.link), 0);
+    make_link(precious, c.link);
     fake::set_reader(streaming(c.image));
     dump(announcing(0));
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(c.link)))

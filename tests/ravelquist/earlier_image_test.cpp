@@ -51,7 +51,8 @@ TEST(DatedName, AnyFileTimeGivesARealDate) {
       {-62135596800, 1601},  // 0001-01-01
       {-11644473601, 1601},  // the second before Windows' file times begin
       {0, 0},
-      {1798761600, 0},  // 2027-01-01
+      {1798761600, 0},             // 2027-01-01
+      {1798761600 + 43200, 2027},  // its noon in UTC, 2027-01-01 in every zone
   };
   const std::regex stamp(R"(GAME\.(\d{4})-(\d\d)-(\d\d)_(\d\d)-(\d\d)-(\d\d)\.gb)");
   for (const TimeCase &c : cases) {

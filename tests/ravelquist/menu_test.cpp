@@ -79,6 +79,7 @@ class RunMenu : public testing::Test {
   void SetUp() override {
     fake::reset();
     cport_nr = 0;
+    port_name = "COM1";
   }
   // Runs the menu on `input` and gives what it printed.
   std::string run(const std::string &input) {
@@ -174,10 +175,11 @@ const Job kDump = {"1\n1\n", "GAME.gb is left as it was.\n"};
 const Job kUpload = {"3\ny\n", "Write it again before you play.\n"};
 
 TEST_F(RunMenu, TheExitStatusNamesTheSignalThatStoppedTheJob) {
+  constexpr int kHangUp = 1;  // SIGHUP, which Windows has no name for
   const struct {
     int signal_number;
     int status;
-  } signals[] = {{SIGINT, 130}, {SIGHUP, 129}, {SIGTERM, 143}};
+  } signals[] = {{SIGINT, 130}, {kHangUp, 129}, {SIGTERM, 143}};
   write_file("GAME.sav", std::string(8192, 'S'));
   for (const Job &job : {kDump, kUpload}) {
     for (const auto &s : signals) {

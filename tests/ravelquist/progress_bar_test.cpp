@@ -1,20 +1,14 @@
 #include "ravelquist/progress_bar.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "fake_line.h"
 #include "host/host.h"
 #include "scratch.h"
+#include "this_system.h"
 
 namespace {
 
@@ -118,65 +112,25 @@ TEST_F(TransferProgressTest, NothingTransferredDrawsNothing) {
 
 namespace {
 
-// A terminal of `columns` for the bar to draw on, and what reaches it.
-class Terminal {
- public:
-  explicit Terminal(int columns) {
-    controller_ = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(controller_, 0);
-    grantpt(controller_);
-    unlockpt(controller_);
-    const int screen = open(ptsname(controller_), O_RDWR | O_NOCTTY);
-    termios raw{};
-    tcgetattr(screen, &raw);
-    cfmakeraw(&raw);  // "\n" arrives as it is
-    tcsetattr(screen, TCSANOW, &raw);
-    screen_ = fdopen(screen, "w");
-    resize(columns);
+// Each drawing of the bar on `terminal` since the last look: what follows
+// one "\r" or "\n" up to the next.
+std::vector<std::string> drawings(Terminal &terminal) {
+  const std::string shown = terminal.shown();
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < shown.size();) {
+    const size_t end = shown.find_first_of("\r\n", start + 1);
+    lines.push_back(shown.substr(start + 1, end == std::string::npos ? end : end - start - 1));
+    start = end == std::string::npos ? shown.size() : end;
   }
-  ~Terminal() {
-    std::fclose(screen_);
-    close(controller_);
-  }
-  Terminal(const Terminal &) = delete;
-  Terminal &operator=(const Terminal &) = delete;
-
-  std::FILE *screen() const { return screen_; }
-  void resize(int columns) {
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = static_cast<unsigned short>(columns);
-    ioctl(controller_, TIOCSWINSZ, &size);
-  }
-  // Each drawing of the bar: what follows one "\r" or "\n" up to the next.
-  std::vector<std::string> drawings() {
-    std::string shown;
-    char buffer[4096];
-    pollfd ready{controller_, POLLIN, 0};
-    while (poll(&ready, 1, 0) == 1) {
-      const ssize_t got = read(controller_, buffer, sizeof buffer);
-      if (got <= 0) break;
-      shown.append(buffer, static_cast<size_t>(got));
-    }
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < shown.size();) {
-      const size_t end = shown.find_first_of("\r\n", start + 1);
-      lines.push_back(shown.substr(start + 1, end == std::string::npos ? end : end - start - 1));
-      start = end == std::string::npos ? shown.size() : end;
-    }
-    return lines;
-  }
-
- private:
-  int controller_ = -1;
-  std::FILE *screen_ = nullptr;
-};
+  return lines;
+}
 
 }  // namespace
 
 // The width is asked at every drawing: after the terminal narrows, no
 // drawing, its cover for a longer one included, reaches its last column.
 TEST_F(TransferProgressTest, BarFollowsTheTerminalAsItNarrows) {
+  if (!kMakesTerminals) GTEST_SKIP() << kNotOnThisSystem;
   Terminal terminal(80);
   set_progress_style(ProgressStyle::bar, terminal.screen());
   TransferProgress progress(20 * 1024);
@@ -184,7 +138,7 @@ TEST_F(TransferProgressTest, BarFollowsTheTerminalAsItNarrows) {
     delay_ms(100);
     progress.block(1024, 1024);
   }
-  const std::vector<std::string> wide = terminal.drawings();
+  const std::vector<std::string> wide = drawings(terminal);
   ASSERT_FALSE(wide.empty());
   EXPECT_EQ(wide.back(), "  10 KiB / 20 KiB   50%   10.0 KiB/s   0:01 left");
 
@@ -194,7 +148,7 @@ TEST_F(TransferProgressTest, BarFollowsTheTerminalAsItNarrows) {
     progress.block(1024, 1024);
   }
   progress.finish();
-  const std::vector<std::string> narrow = terminal.drawings();
+  const std::vector<std::string> narrow = drawings(terminal);
   ASSERT_GE(narrow.size(), 2u);
   for (const std::string &drawing : narrow) EXPECT_LE(drawing.size(), 19u) << drawing;
   EXPECT_EQ(narrow[narrow.size() - 2], "  20 KiB in 0:02   ");  // the summary and its cover

@@ -3,7 +3,8 @@
 #include <functional>
 #include <string>
 
-// A fresh folder that is the working directory for the test's lifetime.
+// A fresh folder that is the working directory for the test's lifetime; its
+// path is UTF-8, as the program takes paths.
 class ScratchDir {
  public:
   ScratchDir();

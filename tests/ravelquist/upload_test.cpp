@@ -1,8 +1,6 @@
 #include "ravelquist/link/upload.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "fake_line.h"
 #include "ravelquist/progress_bar.h"
 #include "scratch.h"
+#include "this_system.h"
 
 namespace {
 
@@ -308,6 +307,7 @@ TEST_F(WriteSave, NeverTakesLeftoverInputForTheFirstRequest) {
 
 // A FIFO would wait for a writer and /dev/zero never ends: neither is read.
 TEST_F(WriteSave, SendsNothingAtAllWithoutAReadableSaveFile) {
+  if (!kMakesLinks || !kMakesFifos) GTEST_SKIP() << kNotOnThisSystem;
   const auto refused = [](const std::string &reason) {
     return "Can not read GAME.sav: " + reason +
            ". Nothing was sent; the save in the cartridge is untouched.";
@@ -320,10 +320,9 @@ TEST_F(WriteSave, SendsNothingAtAllWithoutAReadableSaveFile) {
       {"missing", [] {}, refused("No such file or directory")},
       {"folder", [] { std::filesystem::create_directory("GAME.sav"); }, refused("it is a folder")},
       {"empty", [] { write_file("GAME.sav", ""); }, refused("the file is empty")},
-      {"FIFO", [] { ASSERT_EQ(mkfifo("GAME.sav", 0600), 0); }, refused("it is a FIFO")},
-      {"link to /dev/zero", [] { ASSERT_EQ(symlink("/dev/zero", "GAME.sav"), 0); },
-       refused("it is a device")},
-      {"dangling link", [] { ASSERT_EQ(symlink("gone.sav", "GAME.sav"), 0); },
+      {"FIFO", [] { make_fifo("GAME.sav"); }, refused("it is a FIFO")},
+      {"link to /dev/zero", [] { make_link("/dev/zero", "GAME.sav"); }, refused("it is a device")},
+      {"dangling link", [] { make_link("gone.sav", "GAME.sav"); },
        refused("it is a link that leads nowhere")},
       {"over 8 MiB",
        [] {
@@ -345,9 +344,10 @@ TEST_F(WriteSave, SendsNothingAtAllWithoutAReadableSaveFile) {
 
 // 8 MiB is the largest save RAM there is; a link to a save is followed.
 TEST_F(WriteSave, LoadsASaveOfTheLargestSizeAlsoBehindALink) {
+  if (!kMakesLinks) GTEST_SKIP() << kNotOnThisSystem;
   const std::string save = pattern(8 << 20);
   write_file("kept.sav", save);
-  ASSERT_EQ(symlink("kept.sav", "GAME.sav"), 0);
+  make_link("kept.sav", "GAME.sav");
   for (const char *name : {"kept.sav", "GAME.sav"}) {
     std::vector<unsigned char> loaded_save;
     EXPECT_EQ(load_save(name, loaded_save), std::nullopt) << name;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_stand_in.h"
 #include "pty_pair.h"
 #include "rs232/rs232_platform.h"
 
@@ -261,7 +262,10 @@ class OpenPort : public testing::Test {
     ASSERT_EQ(open_port(0, pty.slave_path(), 57600, result), "");
     ASSERT_EQ(result, 0);
   }
-  void TearDown() override { RS232_CloseComport(0); }
+  void TearDown() override {
+    RS232_CloseComport(0);
+    stand_in_driver_line_errors = kNoCount;
+  }
   PtyPair pty;
 };
 
@@ -364,25 +368,35 @@ TEST_F(OpenPort, AWriteTheLineNeverTakesGivesUpAndMarksThePortGone) {
   EXPECT_EQ(RS232_SendByte(0, 'x'), 1);
 }
 
-// A pty counts no line errors, so the count the dump reads is driven here
-// through the layer's test seam.
+// No pty counts line errors: the driver's count is a stand-in here.
 TEST_F(OpenPort, CountsLineErrorsFromTheOpenOnAndKeepsThemAfterTheClose) {
+  RS232_CloseComport(0);
+  stand_in_driver_line_errors = 7;  // the device's, from before this port opened
+  int result = -1;
+  ASSERT_EQ(open_port(0, pty.slave_path(), 57600, result), "");
   pty.write_to_port("HEADER");
   EXPECT_EQ(poll_until(0, 6, 16), "HEADER");
   EXPECT_EQ(RS232_LineErrors(0), 0);
-  RS232_AddLineErrors(0, 3);
-  RS232_AddLineErrors(0, 2);
+  stand_in_driver_line_errors = 10;
+  EXPECT_EQ(RS232_LineErrors(0), 3);
+  stand_in_driver_line_errors = 12;
   EXPECT_EQ(RS232_LineErrors(0), 5);
   RS232_CloseComport(0);
+  stand_in_driver_line_errors = 20;  // no longer this port's
   EXPECT_EQ(RS232_LineErrors(0), 5);
 
-  int result = -1;
   ASSERT_EQ(open_port(0, pty.slave_path(), 57600, result), "");
   EXPECT_EQ(RS232_LineErrors(0), 0);
-  for (int index : {-1, 16}) {
-    RS232_AddLineErrors(index, 1);
-    EXPECT_EQ(RS232_LineErrors(index), 0);
-  }
+  stand_in_driver_line_errors = 21;
+  EXPECT_EQ(RS232_LineErrors(0), 1);
+  for (int index : {-1, 16}) EXPECT_EQ(RS232_LineErrors(index), 0);
+}
+
+// A driver that kept no count when the port opened (a pty's) is not asked
+// again.
+TEST_F(OpenPort, SeesNoLineErrorsWhereTheDriverKeptNoCountAtTheOpen) {
+  stand_in_driver_line_errors = 3;
+  EXPECT_EQ(RS232_LineErrors(0), 0);
 }
 
 TEST_F(OpenPort, PollTakesAtMost4096BytesAndLosesNone) {
