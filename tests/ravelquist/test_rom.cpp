@@ -1,5 +1,7 @@
 #include "test_rom.h"
 
+#include "simulator/cartridge.h"
+
 std::string make_test_rom(size_t size, int rom_size_code) {
   std::string rom(size, '\0');
   unsigned state = 12345;
@@ -8,6 +10,8 @@ std::string make_test_rom(size_t size, int rom_size_code) {
     byte = static_cast<char>(state >> 16);
   }
   if (size < 0x150) return rom;
+  rom.replace(sim::kLogoAt, sim::kLogoSize, reinterpret_cast<const char *>(sim::kLogo),
+              sim::kLogoSize);
   if (rom_size_code >= 0) rom[0x148] = static_cast<char>(rom_size_code);
   unsigned char checksum = 0;
   for (size_t at = 0x134; at <= 0x14C; ++at) checksum = checksum - static_cast<unsigned char>(rom[at]) - 1;
