@@ -28,8 +28,9 @@ JobEnd dump(ReaderLine &line, const char *what, const std::string &game_title,
   std::printf("\nDumping %s to %s%s... ", what, image_stem(game_title).c_str(), extension);
   DumpOutcome outcome;
   defer_interrupts();
+  const int passes = kind == ImageKind::rom ? checks.rom_passes : checks.save_passes;
   const JobEnd end = end_job(write_to_file(line, image_file_name(game_title, extension), command,
-                                           kind, header, checks.known_good, &outcome));
+                                           kind, header, checks.known_good, &outcome, passes));
   if (checks.report_images) report_image(kind, outcome, header_text);
   return end;
 }
@@ -65,7 +66,7 @@ JobEnd confirm_and_upload(ReaderLine &line, const std::string &game_title,
   defer_interrupts();
   if (checks.backup_saves) {
     SaveBackup backup;
-    const JobEnd end = back_up_save(line, game_title, header, backup);
+    const JobEnd end = back_up_save(line, game_title, header, checks.save_passes, backup);
     if (backup.made && checks.report_images) {
       report_image(ImageKind::save_ram, backup.outcome, header_text);
     }

@@ -1,5 +1,7 @@
 #include "ravelquist/progress_bar.h"
 
+#include <utility>
+
 #include "host/host_clock.h"
 
 namespace {
@@ -61,8 +63,13 @@ std::string progress_summary_line(long long done, long long elapsed_ms) {
   return line;
 }
 
-TransferProgress::TransferProgress(std::optional<long long> total)
-    : style_(chosen_style), total_(total), started_ms_(monotonic_ms()) {}
+TransferProgress::TransferProgress(std::optional<long long> total, std::string label)
+    : style_(chosen_style), total_(total), label_(std::move(label)), started_ms_(monotonic_ms()) {
+  if (style_ == ProgressStyle::marks && !label_.empty()) {
+    std::printf("\n%s: ", label_.c_str());
+    std::fflush(stdout);
+  }
+}
 
 void TransferProgress::block(int marked, long long counted) {
   if (style_ == ProgressStyle::marks) show_progress(marks_, marked);
@@ -84,7 +91,8 @@ void TransferProgress::finish() {
   std::fflush(out);
 }
 
-void TransferProgress::draw(const std::string &line) {
+void TransferProgress::draw(const std::string &unlabelled) {
+  const std::string line = label_.empty() ? unlabelled : "  " + label_ + ":" + unlabelled;
   std::FILE *out = bar_output != nullptr ? bar_output : stdout;
   if (out != stdout) std::fflush(stdout);
   // The first drawing opens a line of its own; later ones go back to its

@@ -25,8 +25,9 @@ std::string progress_summary_line(long long done, long long elapsed_ms);
 // at most ten times a second, on a line of its own.
 class TransferProgress {
  public:
-  // `total`: what the bar counts toward, when it is known.
-  explicit TransferProgress(std::optional<long long> total);
+  // `total`: what the bar counts toward, when it is known. A `label`
+  // ("Pass 2 of 2") opens the marks' line and leads the bar's.
+  explicit TransferProgress(std::optional<long long> total, std::string label = "");
   // One block: `marked` bytes count for the marks, `counted` for the bar.
   void block(int marked, long long counted);
   // Ends the transfer's display: the bar leaves its summary line.
@@ -37,6 +38,7 @@ class TransferProgress {
 
   ProgressStyle style_;
   std::optional<long long> total_;
+  std::string label_;
   Progress marks_;
   long long counted_ = 0;
   long long started_ms_;

@@ -121,6 +121,11 @@ TEST_P(DumpCommandTest, JsonAndReportHoldTheImagesHashes) {
   EXPECT_EQ(got["sha1"], expected.sha1);
   EXPECT_EQ(got["sha256"], expected.sha256);
   EXPECT_EQ(got["trusted"], true);
+  const bool save = std::string(c.command) == "dump-save";
+  // A save is read twice, a ROM once.
+  EXPECT_EQ(got["passes"], save ? 2 : 1);
+  EXPECT_EQ(got["passes_agree"], save ? json(true) : json(nullptr));
+  EXPECT_EQ(got["blank"], save ? json(false) : json(nullptr));
   EXPECT_EQ(got["findings"], json::array());
   EXPECT_EQ(got["known_good"]["verdict"], "none");
   EXPECT_TRUE(got["kept_earlier_as"].is_null());
@@ -143,6 +148,7 @@ TEST_P(DumpCommandTest, JsonAndReportHoldTheImagesHashes) {
   EXPECT_EQ(fields["Size"], std::to_string(c.size) + " bytes");
   EXPECT_EQ(fields["Port"], "COM1");
   EXPECT_EQ(fields["Trusted"], "yes");
+  EXPECT_EQ(fields["Passes"], save ? "2, they agree" : "1");
   EXPECT_TRUE(std::regex_match(fields["Date"],
                                std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
       << fields["Date"];
@@ -151,6 +157,7 @@ TEST_P(DumpCommandTest, JsonAndReportHoldTheImagesHashes) {
   if (std::string(c.command) == "dump-rom") {
     EXPECT_EQ(fields["ROM title"], "RAVELQUIST DEMO");
     EXPECT_EQ(fields["ROM cartridge type"], "0x03");
+    EXPECT_EQ(fields["Logo"], "valid");
     EXPECT_TRUE(std::regex_match(fields["ROM header checksum"],
                                  std::regex("stored (0x[0-9A-F]{2}), computed \\1")))
         << fields["ROM header checksum"];
@@ -221,7 +228,34 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 "bytes",
                 nullptr},
-        Outcome{"write_padded", {}, {"--yes", "write-save", "new.sav"}, 0, true, "bytes", 8192}),
+        Outcome{"write_padded", {}, {"--yes", "write-save", "new.sav"}, 0, true, "bytes", 8192},
+        // The logo is not in the header checksum: only its own check sees this byte.
+        Outcome{"logo_off", {"--corrupt", "272"}, {"dump-rom"}, 3, false, "trusted", false},
+        Outcome{"passes_differ",
+                {"--corrupt", "20000", "--corrupt-read", "2"},
+                {"--passes", "2", "dump-rom"},
+                3,
+                false,
+                "findings",
+                {"The reads differ from byte 20000 on (1 bytes differ): a loose contact or a "
+                 "dirty cartridge. Clean the contacts and dump again."}},
+        Outcome{"save_passes_differ",
+                {"--corrupt", "700", "--corrupt-read", "1"},
+                {"dump-save"},
+                3,
+                false,
+                "passes_agree",
+                false},
+        Outcome{"backup_passes_differ",
+                {"--corrupt", "700", "--corrupt-read", "2"},
+                {"--yes", "write-save", "new.sav"},
+                3,
+                false,
+                "findings",
+                {"The reads differ from byte 700 on (1 bytes differ): a loose contact or a dirty "
+                 "cartridge. Clean the contacts and dump again.",
+                 "The cartridge's save could not be read in full, so nothing was written to "
+                 "it."}}),
     [](const testing::TestParamInfo<Outcome> &info) { return info.param.name; });
 
 TEST_F(CommandTest, RefusedCommandLineAndUnopenablePortGiveTheirStatuses) {
@@ -246,6 +280,29 @@ TEST_F(CommandTest, SaveDumpOfACartridgeWithoutSaveRamIsDone) {
   EXPECT_EQ(got["findings"],
             json::array({"Nothing was received: the cartridge announces no save RAM."}));
 }
+
+// A save of one byte over and over is what the cartridge holds: it is kept,
+// with one line.
+class BlankSaveTest : public CommandTest, public testing::WithParamInterface<char> {};
+
+TEST_P(BlankSaveTest, IsKeptWithOneLine) {
+  const std::string blank(8192, GetParam());
+  write_file(cartridge_save(), blank);
+  ASSERT_TRUE(run({"--json", "dump-save"}, 0));
+  const json got = object();
+  EXPECT_EQ(got["blank"], true);
+  EXPECT_EQ(got["trusted"], true);
+  EXPECT_EQ(got["findings"],
+            json::array({std::string("The save RAM holds only ") +
+                         (GetParam() == '\0' ? "0x00" : "0xFF") +
+                         " bytes: the save is empty, or the cartridge's battery has run out."}));
+  EXPECT_EQ(read_file(work() / kSave), blank);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, BlankSaveTest, testing::Values('\xFF', '\0'),
+                         [](const testing::TestParamInfo<char> &info) {
+                           return info.param == '\0' ? "zeros" : "ones";
+                         });
 
 // A list that calls the dump bad gives 4; one that knows it gives 0.
 TEST_F(CommandTest, KnownGoodVerdictReachesTheStatusAndTheJson) {
@@ -276,18 +333,23 @@ TEST_F(CommandTest, SaveKeptBeforeAWriteHoldsWhatTheCartridgeHeld) {
   EXPECT_TRUE(same_bytes(read_file(work() / kept[0]), held));
   EXPECT_TRUE(same_bytes(read_file(cartridge_save()), written));
   const json got = object();
-  EXPECT_EQ(got["save_backup"], json({{"file", kept[0]}, {"bytes", 8192}, {"trusted", true}}));
+  EXPECT_EQ(got["save_backup"], json({{"file", kept[0]},
+                                      {"bytes", 8192},
+                                      {"trusted", true},
+                                      {"passes", 2},
+                                      {"passes_agree", true}}));
   EXPECT_EQ(got["read_back"]["equal"], true);
   EXPECT_THAT(program_errors(), HasSubstr("\nThe cartridge's save is kept in " + kept[0] + "."));
 }
 
+// The save kept first is read twice, as dump-save reads it.
 TEST_F(CommandTest, EraseFillsTheSaveWithFFAfterKeepingIt) {
   write_file(cartridge_save(), pattern_bytes(8192));
   ASSERT_TRUE(run({"--yes", "--no-verify", "erase-save"}, 0));
   EXPECT_TRUE(same_bytes(read_file(cartridge_save()), std::string(8192, '\xFF')));
   ASSERT_EQ(files_like(work(), kDatedSave).size(), 1u);
   const std::vector<std::string> log = reader().log();
-  EXPECT_EQ(std::count(log.begin(), log.end(), "READRAM"), 1) << testing::PrintToString(log);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "READRAM"), 2) << testing::PrintToString(log);
 }
 
 TEST_F(CommandTest, NoBackupWritesStraightAway) {

@@ -24,3 +24,11 @@ std::string make_test_rom(size_t size, int rom_size_code) {
   rom[0x14F] = static_cast<char>(sum);
   return rom;
 }
+
+std::string with_logo_bit_flipped(std::string rom, size_t at) {
+  const auto flipped = static_cast<unsigned char>(rom[at] ^ 0x01);
+  const int change = flipped - static_cast<unsigned char>(rom[at]);
+  rom[at] = static_cast<char>(flipped);
+  rom[0x4000] = static_cast<char>(static_cast<unsigned char>(rom[0x4000]) - change);
+  return rom;
+}

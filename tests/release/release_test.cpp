@@ -187,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
         // photos is a command only as the first word.
         CompletionCase{"--yes ", {"dump-rom", "dump-save", "erase-save", "info", "write-save"}},
         CompletionCase{"--", {"--backup", "--dat", "--directory", "--help", "--json", "--list",
-                              "--no-backup", "--no-pause", "--no-verify", "--port", "--progress",
-                              "--report", "--verify", "--version", "--yes"}},
+                              "--no-backup", "--no-pause", "--no-verify", "--passes", "--port",
+                              "--progress", "--report", "--verify", "--version", "--yes"}},
         CompletionCase{"info --j", {"--json"}},  // options after the command word too
         CompletionCase{"--ver", {"--verify", "--version"}},
         CompletionCase{"--port COM1", {"COM1", "COM10", "COM11", "COM12", "COM13", "COM14", "COM15", "COM16"}},
@@ -200,6 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"--progress ", {"bar", "marks", "none"}},
         CompletionCase{"--progress =", {"bar", "marks", "none"}},  // the cursor after "="
         CompletionCase{"--progress=n", {"--progress=none"}},
+        CompletionCase{"--passes ", {"1", "2", "3"}},
+        CompletionCase{"--passes 2 ",
+                       {"dump-rom", "dump-save", "erase-save", "info", "write-save"}},
         CompletionCase{"-C ", {"pictures", "shelf"}},
         CompletionCase{"--directory=sh", {"--directory=shelf"}},
         CompletionCase{"dump-rom no", {"nointro.dat", "notes.txt"}},

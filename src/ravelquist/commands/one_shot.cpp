@@ -73,8 +73,9 @@ int run_dump(Job &job, ImageKind kind) {
   DumpOutcome outcome;
   defer_interrupts();
   const char *command = rom ? protocol::READ_ROM : protocol::READ_RAM;
-  const JobEnd end = end_job(
-      write_to_file(job.line, file, command, kind, job.header, job.checks.known_good, &outcome));
+  const int passes = rom ? job.checks.rom_passes : job.checks.save_passes;
+  const JobEnd end = end_job(write_to_file(job.line, file, command, kind, job.header,
+                                           job.checks.known_good, &outcome, passes));
   CommandRecord &record = job.record;
   if (!outcome.file.empty()) record.file = outcome.file;
   record.bytes = outcome.bytes;
@@ -107,7 +108,8 @@ JobEnd back_up_and_write(Job &job, const std::vector<unsigned char> &save, const
   CommandRecord &record = job.record;
   if (!job.options.no_backup) {
     SaveBackup backup;
-    const JobEnd end = back_up_save(job.line, job.game_title, job.header, backup);
+    const JobEnd end =
+        back_up_save(job.line, job.game_title, job.header, job.checks.save_passes, backup);
     if (backup.made && job.checks.report_images) {
       report_image(ImageKind::save_ram, backup.outcome, job.header_text);
     }

@@ -9,13 +9,13 @@
 #include "ravelquist/link/protocol.h"
 
 JobEnd back_up_save(ReaderLine &line, const std::string &game_title, const HeaderCodes &header,
-                    SaveBackup &backup) {
+                    int passes, SaveBackup &backup) {
   backup = SaveBackup{};
   if (announced_size(ImageKind::save_ram, header) == 0LL) return JobEnd::done;
   const std::string name = dated_name(image_file_name(game_title, ".sav"), local_now());
   std::printf("\nKeeping the cartridge's save in %s... ", name.c_str());
   const JobEnd end = write_to_file(line, name, protocol::READ_RAM, ImageKind::save_ram, header, {},
-                                   &backup.outcome);
+                                   &backup.outcome, passes);
   backup.made = true;
   if (end != JobEnd::done) return end;
   backup.trusted = backup.outcome.trusted;

@@ -18,6 +18,7 @@ struct SaveBackup {
 // Reads the cartridge's save into "<name>.<YYYY-MM-DD_HH-MM-SS>.sav" (local
 // time), <name> from the title as the menu names images. One line names it,
 // or says why the write must not happen: an empty read, or one that cannot
-// be trusted. A cartridge whose header announces no save RAM is skipped.
+// be trusted, such as one whose `passes` differ. A cartridge whose header
+// announces no save RAM is skipped.
 JobEnd back_up_save(ReaderLine &line, const std::string &game_title, const HeaderCodes &header,
-                    SaveBackup &backup);
+                    int passes, SaveBackup &backup);

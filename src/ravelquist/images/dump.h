@@ -22,7 +22,10 @@
 // A trusted image whose earlier file holds other bytes first moves that file
 // to a dated name of its own, with one line. `outcome`, when given, receives
 // what the dump made, its hashes included.
+// With `passes` of 2 or 3 the reader is asked that many times, each pass's
+// progress under its number; the first pass makes the image, the others
+// are compared with it, and an image whose passes differ is not trusted.
 JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char *command,
                      ImageKind kind, const HeaderCodes &header,
                      const std::vector<KnownGoodList> &known_good,
-                     DumpOutcome *outcome = nullptr);
+                     DumpOutcome *outcome = nullptr, int passes = 1);
