@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -10,6 +11,7 @@
 #include "ravelquist/console.h"
 #include "ravelquist/images/dump.h"
 #include "ravelquist/images/image_name.h"
+#include "ravelquist/images/save_to_write.h"
 #include "ravelquist/link/header.h"
 #include "ravelquist/link/protocol.h"
 #include "ravelquist/link/reader_line.h"
@@ -51,8 +53,13 @@ JobEnd confirm_and_upload(ReaderLine &line, const std::string &game_title,
     return JobEnd::done;
   }
   const std::string file_name = image_file_name(game_title, ".sav");
-  std::vector<unsigned char> save;
-  if (!load_save(file_name, save)) return JobEnd::done;
+  std::vector<unsigned char> file;
+  if (!load_save(file_name, file)) return JobEnd::done;
+  const SaveToWrite save = save_to_write(file_name, std::move(file), header);
+  if (save.refusal) {
+    std::printf("\n%s", save.refusal->c_str());
+    return JobEnd::done;
+  }
 
   const std::string stem = image_stem(game_title);
   std::printf("\nGoing to write to RAM from %s.sav...", stem.c_str());
@@ -73,8 +80,9 @@ JobEnd confirm_and_upload(ReaderLine &line, const std::string &game_title,
     if (end != JobEnd::done || (backup.made && !backup.trusted)) return end_job(end);
   }
   std::printf("\nWriting to RAM from %s.sav... ", stem.c_str());
-  const Upload upload = write_save(line, save, protocol::WRITE_RAM);
+  const Upload upload = write_save(line, save.bytes, protocol::WRITE_RAM);
   JobEnd end = upload.end;
+  if (end == JobEnd::done && save.note) std::printf("\n%s", save.note->c_str());
   // Only a reader that said it is done holds the whole save to read back.
   if (end == JobEnd::done && upload.ended_by_reader && checks.read_back_saves) {
     end = read_save_back(line, upload.sent);

@@ -304,6 +304,63 @@ INSTANTIATE_TEST_SUITE_P(Bytes, BlankSaveTest, testing::Values('\xFF', '\0'),
                            return info.param == '\0' ? "zeros" : "ones";
                          });
 
+// Saves as emulators and flash carts keep them: the clock data after a timer
+// cartridge's save RAM is left out, a .srm is a .sav, and a packed MBC2
+// save is refused before anything is sent.
+struct EmulatorSave {
+  const char *name;
+  std::vector<std::string> cartridge;  // reader_sim --make-demo options
+  const char *file;
+  size_t size;
+  int status;
+  size_t written;     // bytes of the file the cartridge holds afterwards; 0: untouched
+  const char *line;   // among the findings
+};
+
+class EmulatorSaveTest : public CommandTest, public testing::WithParamInterface<EmulatorSave> {};
+
+TEST_P(EmulatorSaveTest, GoesIntoTheCartridgeAsItsSaveRam) {
+  const EmulatorSave &c = GetParam();
+  ASSERT_TRUE(make_rom(c.cartridge));
+  const std::string held = pattern_bytes(c.written != 0 ? c.written : 512);
+  write_file(cartridge_save(), held);
+  std::string file = pattern_bytes(c.size);
+  std::reverse(file.begin(), file.end());
+  write_file(work() / c.file, file);
+  ASSERT_TRUE(run({"--json", "--yes", "write-save", c.file}, c.status));
+
+  const std::vector<std::string> findings = object()["findings"];
+  EXPECT_THAT(findings, testing::Contains(std::string(c.line)));
+  EXPECT_EQ(reader().logged("WRITERAM"), c.written != 0);
+  EXPECT_TRUE(same_bytes(read_file(cartridge_save()),
+                         c.written != 0 ? file.substr(0, c.written) : held));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, EmulatorSaveTest,
+    testing::Values(
+        EmulatorSave{"timer_48", {"--demo-type", "16", "--demo-ram-code", "1"}, "GAME.sav",
+                     2048 + 48, 0, 2048,
+                     "The last 48 bytes of GAME.sav are the clock data that emulators append: "
+                     "only its 2048 bytes of save RAM were sent, since the reader cannot set the "
+                     "cartridge's clock."},
+        EmulatorSave{"timer_44", {"--demo-type", "16", "--demo-ram-code", "1"}, "GAME.sav",
+                     2048 + 44, 0, 2048,
+                     "The last 44 bytes of GAME.sav are the clock data that emulators append: "
+                     "only its 2048 bytes of save RAM were sent, since the reader cannot set the "
+                     "cartridge's clock."},
+        EmulatorSave{"no_timer_48", {"--demo-type", "19", "--demo-ram-code", "1"}, "GAME.sav",
+                     2048 + 48, 0, 2048,
+                     "The save file holds 2096 bytes, but the reader took only 2048."},
+        EmulatorSave{"srm", {"--demo-type", "3", "--demo-ram-code", "1"}, "GAME.srm", 2048, 0,
+                     2048, "Read back: the cartridge holds the save byte for byte."},
+        EmulatorSave{"mbc2_packed", {"--demo-type", "6", "--demo-ram-code", "0"}, "GAME.sav", 256,
+                     2, 0,
+                     "GAME.sav holds 256 bytes, the packed form of an MBC2 save that one emulator "
+                     "writes; the cartridge takes the form of 512 bytes, one half-byte in each. "
+                     "Nothing was sent; the save in the cartridge is untouched."}),
+    [](const testing::TestParamInfo<EmulatorSave> &info) { return info.param.name; });
+
 // A list that calls the dump bad gives 4; one that knows it gives 0.
 TEST_F(CommandTest, KnownGoodVerdictReachesTheStatusAndTheJson) {
   ASSERT_TRUE(make_rom({}));

@@ -171,6 +171,7 @@ TEST_P(Completion, OffersWhatTheCommandLineTakesThere) {
   write_file(folder / "nointro.dat", "");
   write_file(folder / "notes.txt", "");
   write_file(folder / "POKEMON RED.sav", "");
+  write_file(folder / "TETRIS.srm", "");
   fs::create_directories(folder / "pictures");
   fs::create_directories(folder / "shelf");
   write_file(folder / "shelf/TETRIS.gb", "");
@@ -208,14 +209,15 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"dump-rom no", {"nointro.dat", "notes.txt"}},
         CompletionCase{"dump-save TETRIS.sav ", {}},  // one FILE only
         CompletionCase{"info ", {}},
-        // A .sav is what write-save and photos take, or else any file.
-        CompletionCase{"write-save ", {"POKEMON RED.sav", "pictures", "shelf"}},
+        // A .sav (or a .srm, for write-save) is what write-save and photos take, or else any file.
+        CompletionCase{"write-save ", {"POKEMON RED.sav", "TETRIS.srm", "pictures", "shelf"}},
         CompletionCase{"write-save no", {"nointro.dat", "notes.txt"}},
         // Files in the folder -C names, where the program will look for them.
         CompletionCase{"-C shelf --yes write-save ", {"TETRIS.sav"}},
         CompletionCase{"--directory ~/shelf dump-rom T", {"TETRIS.gb", "TETRIS.sav"}},
         CompletionCase{"-C shelf --dat T", {"TETRIS.gb", "TETRIS.sav"}},
         CompletionCase{"photos ", {"POKEMON RED.sav", "pictures", "shelf"}},
+        CompletionCase{"photos T", {"TETRIS.srm"}},
         CompletionCase{"photos --", {"--deleted", "--help", "--output", "--palette", "--scale"}},
         CompletionCase{"photos --palette ", {"green", "grey"}},
         CompletionCase{"photos --palette=gr", {"--palette=green", "--palette=grey"}},

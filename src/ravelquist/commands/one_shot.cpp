@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -13,6 +14,7 @@
 #include "ravelquist/console.h"
 #include "ravelquist/images/dump.h"
 #include "ravelquist/images/image_name.h"
+#include "ravelquist/images/save_to_write.h"
 #include "ravelquist/link/header.h"
 #include "ravelquist/link/protocol.h"
 #include "ravelquist/link/reader_line.h"
@@ -103,7 +105,7 @@ bool confirmed(const std::string &what) {
 }
 
 // The backup (unless --no-backup), the upload and its read-back.
-JobEnd back_up_and_write(Job &job, const std::vector<unsigned char> &save, const std::string &what,
+JobEnd back_up_and_write(Job &job, const SaveToWrite &save, const std::string &what,
                          int &status) {
   CommandRecord &record = job.record;
   if (!job.options.no_backup) {
@@ -123,10 +125,11 @@ JobEnd back_up_and_write(Job &job, const std::vector<unsigned char> &save, const
     }
   }
   std::printf("\n%s ", what.c_str());
-  const Upload upload = write_save(job.line, save, protocol::WRITE_RAM);
+  const Upload upload = write_save(job.line, save.bytes, protocol::WRITE_RAM);
   record.bytes = static_cast<long long>(upload.sent.size());
   record.findings.insert(record.findings.end(), upload.lines.begin(), upload.lines.end());
   JobEnd end = upload.end;
+  if (end == JobEnd::done && save.note) say(job, *save.note);
   // Only a reader that said it is done holds the whole save to read back.
   if (end == JobEnd::done && upload.ended_by_reader && job.checks.read_back_saves) {
     std::optional<ReadBackComparison> compared;
@@ -151,7 +154,7 @@ int run_write(Job &job, bool erase) {
   }
   const std::optional<long long> ram_size = announced_size(ImageKind::save_ram, job.header);
   job.record.expected_bytes = ram_size;
-  std::vector<unsigned char> save;
+  SaveToWrite save;
   std::string asking, writing;
   if (erase) {
     if (!ram_size) {
@@ -164,12 +167,18 @@ int run_write(Job &job, bool erase) {
                "sent.");
       return STATUS_REFUSED;
     }
-    save.assign(static_cast<size_t>(*ram_size), 0xFF);
+    save.bytes.assign(static_cast<size_t>(*ram_size), 0xFF);
     asking = "Going to fill the save RAM with " + std::to_string(*ram_size) + " bytes of 0xFF...";
     writing = "Erasing the save RAM...";
   } else {
     const std::string &file = *job.options.file;
-    if (!load_save(file, save)) return STATUS_REFUSED;
+    std::vector<unsigned char> bytes;
+    if (!load_save(file, bytes)) return STATUS_REFUSED;
+    save = save_to_write(file, std::move(bytes), job.header);
+    if (save.refusal) {
+      say(job, *save.refusal);
+      return STATUS_REFUSED;
+    }
     job.record.file = file;
     asking = "Going to write to RAM from " + file + "...";
     writing = "Writing to RAM from " + file + "...";
