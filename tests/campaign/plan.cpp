@@ -40,7 +40,7 @@ const std::vector<std::pair<Fault, std::string>> &fault_names() {
       {Fault::junk, "junk"},       {Fault::title, "title"},     {Fault::codes, "codes"},
       {Fault::usb, "usb"},         {Fault::late, "late"},       {Fault::split, "split"},
       {Fault::sigint, "sigint"},   {Fault::sigterm, "sigterm"}, {Fault::sighup, "sighup"},
-      {Fault::part, "part"},       {Fault::paced, "paced"},
+      {Fault::part, "part"},       {Fault::paced, "paced"},     {Fault::differ, "differ"},
   };
   return names;
 }
@@ -211,6 +211,13 @@ SessionPlan draw_session(std::uint64_t seed, const std::set<Fault> &allowed, boo
     if (!header || draw.chance(0.5)) add(options, {"--end-split"});
   }
   if (has(Fault::paced)) add(options, {"--paced"});
+  if (has(Fault::differ)) {
+    // One of the first dumps, a ROM's or a save's pass, comes with a byte off.
+    const std::uint64_t passes = draw.between(2, 3);
+    plan.program_options = {"--passes", number(passes)};
+    add(options, {"--corrupt", number(draw.between(0, plan.rom_size - 1)), "--corrupt-read",
+                  number(draw.between(1, 2 * passes))});
+  }
 
   // What the user types: one to three jobs, then 4.
   const std::uint64_t jobs = draw.between(1, 3);
@@ -256,6 +263,8 @@ std::string describe(const SessionPlan &plan) {
   for (const std::string &word : plan.demo_options) text += " " + word;
   text += "; reader";
   for (const std::string &word : plan.reader_options) text += " " + word;
+  if (!plan.program_options.empty()) text += "; program";
+  for (const std::string &word : plan.program_options) text += " " + word;
   if (plan.junk) text += " <junk reply " + std::to_string(static_cast<int>(*plan.junk)) + ">";
   text += "; keys";
   for (const Job &job : plan.jobs) {

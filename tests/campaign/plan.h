@@ -27,6 +27,7 @@ enum class Fault {
   sighup,    // POSIX only
   part,      // a leftover .part, or one that is a link out of the folder
   paced,     // dumps at the line rate
+  differ,    // the program reads each dump twice or thrice, and one read comes corrupted
 };
 
 // Every kind, by the name --faults takes.
@@ -60,6 +61,7 @@ struct SessionPlan {
   std::set<Fault> faults;
   std::vector<std::string> demo_options;    // reader_sim --make-demo
   std::vector<std::string> reader_options;  // besides --rom and --sav
+  std::vector<std::string> program_options;
   std::optional<Junk> junk;                 // adds --header-reply-hex
   std::size_t rom_size;
   std::size_t ram_size;

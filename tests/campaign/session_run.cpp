@@ -293,7 +293,8 @@ SessionResult Run::go() {
   ChildSetup setup;
   setup.directory = work_.string();
   setup.error_file = (folder_ / "program.err").string();
-  program_ = std::make_unique<Session>(target_->launch(setup), target_->text_mode_output());
+  program_ = std::make_unique<Session>(target_->launch(setup, plan_.program_options),
+                                       target_->text_mode_output());
   drive();
   program_->close_input();
   std::optional<int> status;
