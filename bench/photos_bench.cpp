@@ -84,7 +84,7 @@ Figures time_in_process(const std::string &save_path, const std::string &out) {
     const SaveFile save = read_camera_save(save_path);
     const PhotoFilePlan plan =
         plan_photo_files(read_camera_album(save.bytes), picture_stem(save_path), false);
-    if (write_photo_files(out, plan, 4, PhotoPalette::grey)) std::exit(1);
+    if (write_photo_files(out, plan, 4, PhotoPalette::grey).failure) std::exit(1);
     times.push_back(ms_since(start));
   }
   return summed(times);

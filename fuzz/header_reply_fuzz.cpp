@@ -12,7 +12,7 @@
 // Any bytes as the reader's reply, taken in as the query takes them: in
 // blocks, NULs and all, then shown, on the console and in a report.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  std::string reply;
+  CollectedReply reply;
   ReceivedBlock block;
   for (std::size_t at = 0; at < size; at += protocol::POLL_CAPACITY) {
     const std::size_t count = std::min<std::size_t>(size - at, protocol::POLL_CAPACITY);
@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (codes.received && (!codes.cartridge_type || !codes.rom_code || !codes.ram_code)) {
     __builtin_trap();  // a header always hands back its three codes
   }
+  if (codes.received && reply.cut) __builtin_trap();  // a reply cut short is no header
   if (game_title.size() > protocol::GAME_TITLE_LIMIT) __builtin_trap();
   const std::string words(reinterpret_cast<const char *>(data), size);
   // A report's text is UTF-8 through and through, byte for byte in place.

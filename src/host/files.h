@@ -30,15 +30,43 @@ enum class PastLimit { refused, start_read };
 FileRead read_regular_file(const std::string &path, std::uint64_t limit,
                            PastLimit past_limit = PastLimit::refused);
 
-// Creates `path` as a new, empty file and opens it for writing ("wb").
-// Whatever else stands at that name (a file or link that an earlier run left
-// behind when it was cut off) is removed first; a folder is not, and gives
-// nullptr. On nullptr `reason` says why.
-std::FILE *create_own_file(const std::string &path, std::string &reason);
+// What claiming a name for a file of one run's own gave.
+struct FileClaim {
+  enum Outcome {
+    made,     // `file` is new, open for writing ("wb") and held by this run
+    held,     // another running program holds what stands at that name
+    refused,  // a folder stands there, or the system refused: `reason`
+  } outcome = refused;
+  std::FILE *file = nullptr;
+  // What stood there was removed first: a file that nothing held (a run
+  // that was cut off leaves one) or a link, which is never written through.
+  bool removed_leftover = false;
+  std::string reason;
+};
 
-// The same, except that anything standing at that name is left as it is and
-// gives nullptr.
-std::FILE *create_new_file(const std::string &path, std::string &reason);
+// Creates `path` as a new file of this run's own. For as long as it is
+// open, another run that claims the same name gets `held`, so that no run
+// ever removes a file another one is still writing.
+FileClaim claim_file(const std::string &path);
+
+// What giving a file another name gave.
+struct FileChange {
+  enum Outcome {
+    done,
+    taken,   // something stands at the new name, and was left as it was
+    failed,  // the system refused: `reason`
+  } outcome = failed;
+  std::string reason;
+};
+
+enum class Replacing { allowed, never };
+
+// Gives `from` the name `to` (in the same folder), also while `from` is
+// open. With Replacing::never, anything at `to` is left as it is.
+FileChange rename_file(const std::string &from, const std::string &to, Replacing replacing);
+
+// Removes the file `path`, also while it is open; empty or the reason.
+std::string remove_file(const std::string &path);
 
 // True when `path` is a regular file standing at that name itself: not a
 // link, nor a file reached through one (Wine follows a Unix link unasked).

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,37 +71,147 @@ FileRead read_regular_file(const std::string &path, std::uint64_t limit, PastLim
                           });
 }
 
-std::FILE *create_new_file(const std::string &path, std::string &reason) {
-  const int fd =
-      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    reason = system_reason(errno);
-    return nullptr;
-  }
-  std::FILE *file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    reason = system_reason(errno);
-    close(fd);
-    unlink(path.c_str());
-  }
-  return file;
+namespace {
+
+// A file this run is making has no permission bits until it holds the
+// file's lock: another run that finds it unlocked in that moment sees it is
+// no leftover.
+constexpr mode_t kBeingMade = 0;
+
+mode_t permissions_for_new_files() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
 }
 
-std::FILE *create_own_file(const std::string &path, std::string &reason) {
+// Waits out another run that is looking whether the file is a leftover.
+// Without locks (some network file systems) the file is never taken for a
+// leftover: another run cannot lock it either, and leaves it.
+void hold_lock(int fd) {
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+enum class Standing { gone, held, leftover_removed, refused };
+
+// What stands at `path` once a new file could not be made there: a file
+// that some program holds locked (or that is still being made, or that
+// cannot be looked into) stays; anything else but a folder is removed.
+Standing clear_leftover(const std::string &path, std::string &reason) {
   struct stat standing {};
-  if (lstat(path.c_str(), &standing) == 0) {
-    if (S_ISDIR(standing.st_mode)) {
-      reason = kFolderReason;
-      return nullptr;
+  if (lstat(path.c_str(), &standing) != 0) {
+    if (errno == ENOENT) return Standing::gone;
+    reason = system_reason(errno);
+    return Standing::refused;
+  }
+  if (S_ISDIR(standing.st_mode)) {
+    reason = kFolderReason;
+    return Standing::refused;
+  }
+  if (S_ISREG(standing.st_mode)) {
+    // O_NONBLOCK: should it have become a FIFO since, the open does not wait.
+    OpenFile file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.fd < 0) return errno == ENOENT ? Standing::gone : Standing::held;
+    struct stat opened {};
+    if (flock(file.fd, LOCK_EX | LOCK_NB) != 0 || fstat(file.fd, &opened) != 0 ||
+        (opened.st_mode & 07777) == kBeingMade) {
+      return Standing::held;
     }
-    // A leftover, or a link someone planted: it goes, and is never written
-    // through.
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-      reason = system_reason(errno);
-      return nullptr;
+    // A run that removed it while holding the lock may have made a new file
+    // at the name since: only this very one goes.
+    if (lstat(path.c_str(), &standing) != 0 || standing.st_dev != opened.st_dev ||
+        standing.st_ino != opened.st_ino) {
+      return Standing::gone;
     }
   }
-  return create_new_file(path, reason);
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    reason = system_reason(errno);
+    return Standing::refused;
+  }
+  return Standing::leftover_removed;
+}
+
+}  // namespace
+
+FileClaim claim_file(const std::string &path) {
+  FileClaim claim;
+  // A name that is cleared and at once taken again by another run is that
+  // run's, after a few rounds.
+  for (int round = 0; round < 4; ++round) {
+    constexpr int kNewOnly = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    const int fd = open(path.c_str(), kNewOnly, kBeingMade);
+    if (fd >= 0) {
+      hold_lock(fd);
+      struct stat made {};
+      // A file system without permission bits (FAT) refuses the change,
+      // and never had the file at kBeingMade.
+      if (fchmod(fd, permissions_for_new_files()) != 0 &&
+          (fstat(fd, &made) != 0 || (made.st_mode & 07777) == kBeingMade)) {
+        claim.reason = system_reason(errno);
+        unlink(path.c_str());
+        close(fd);
+        return claim;
+      }
+      claim.file = fdopen(fd, "wb");
+      if (claim.file == nullptr) {
+        claim.reason = system_reason(errno);
+        unlink(path.c_str());
+        close(fd);
+        return claim;
+      }
+      claim.outcome = FileClaim::made;
+      return claim;
+    }
+    if (errno != EEXIST) {
+      claim.reason = system_reason(errno);
+      return claim;
+    }
+    switch (clear_leftover(path, claim.reason)) {
+      case Standing::held: claim.outcome = FileClaim::held; return claim;
+      case Standing::refused: return claim;
+      case Standing::leftover_removed: claim.removed_leftover = true; break;
+      case Standing::gone: break;
+    }
+  }
+  claim.outcome = FileClaim::held;
+  return claim;
+}
+
+FileChange rename_file(const std::string &from, const std::string &to, Replacing replacing) {
+  FileChange change;
+  int result;
+  if (replacing == Replacing::allowed) {
+    result = rename(from.c_str(), to.c_str());
+  } else {
+#ifdef RENAME_NOREPLACE
+    result = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS))
+#endif
+    {
+      // Where renaming cannot refuse to replace: a second name is made
+      // only where nothing is, then the first one goes.
+      result = link(from.c_str(), to.c_str());
+      if (result == 0 && unlink(from.c_str()) != 0) {
+        const int error = errno;
+        unlink(to.c_str());
+        errno = error;
+        result = -1;
+      }
+    }
+  }
+  if (result == 0) {
+    change.outcome = FileChange::done;
+  } else if (replacing == Replacing::never && errno == EEXIST) {
+    change.outcome = FileChange::taken;
+  } else {
+    change.reason = system_reason(errno);
+  }
+  return change;
+}
+
+std::string remove_file(const std::string &path) {
+  if (unlink(path.c_str()) == 0 || errno == ENOENT) return "";
+  return system_reason(errno);
 }
 
 bool is_plain_file(const std::string &path) {

@@ -119,43 +119,71 @@ bool is_at_name(HANDLE opened, const std::wstring &name) {
                               static_cast<int>(found.size()), TRUE) == CSTR_EQUAL;
 }
 
-// Clears `name` of a file or link left there, never touching what a link
-// leads to; a folder stays. False, with the reason, when the name is not
-// clear.
-bool remove_leftover(const std::wstring &name, std::string &reason) {
-  // The link itself, not what it leads to, where the system can tell them
-  // apart (a symbolic link or a junction on Windows).
-  OpenHandle standing(CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+enum class Standing { gone, held, leftover_removed, refused };
+
+// What stands at `name` once a new file could not be made there: a file
+// that some program writes (or that cannot be looked into) stays; anything
+// else but a folder is removed, a link without what it leads to.
+Standing clear_leftover(const std::wstring &name, std::string &reason) {
+  // A run still writing its file refuses others the right to write it: the
+  // open then fails with a sharing violation. The link itself, not what it
+  // leads to, where the system can tell them apart (a symbolic link or a
+  // junction on Windows).
+  OpenHandle standing(CreateFileW(name.c_str(), DELETE | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING,
                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
                                   nullptr));
   if (standing.handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (is_missing(error)) return true;
-    reason = system_reason(error);
-    return false;
+    if (is_missing(error)) return Standing::gone;
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      reason = kFolderReason;
+      return Standing::refused;
+    }
+    return Standing::held;
   }
   if (!is_at_name(standing.handle, name)) {
     reason = kUnremovableLinkReason;
-    return false;
+    return Standing::refused;
   }
   FILE_ATTRIBUTE_TAG_INFO kind{};
   if (!GetFileInformationByHandleEx(standing.handle, FileAttributeTagInfo, &kind, sizeof kind)) {
     reason = system_reason(GetLastError());
-    return false;
+    return Standing::refused;
   }
   const bool link = (kind.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if ((kind.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
     reason = kFolderReason;
-    return false;
+    return Standing::refused;
   }
   FILE_DISPOSITION_INFO removal{TRUE};
   if (!SetFileInformationByHandle(standing.handle, FileDispositionInfo, &removal, sizeof removal)) {
     reason = system_reason(GetLastError());
-    return false;
+    return Standing::refused;
   }
-  return true;  // gone once the handle closes
+  return Standing::leftover_removed;  // gone once the handle closes
+}
+
+// The C stream for a handle just made at `name`; nullptr, with the file
+// removed again, when the runtime refuses.
+std::FILE *stream_for(HANDLE handle, const std::wstring &name, std::string &reason) {
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    reason = std::strerror(errno != 0 ? errno : EIO);
+    CloseHandle(handle);
+    DeleteFileW(name.c_str());
+    return nullptr;
+  }
+  std::FILE *file = _fdopen(fd, "wb");
+  if (file == nullptr) {
+    reason = std::strerror(errno != 0 ? errno : EIO);
+    _close(fd);
+    DeleteFileW(name.c_str());
+  }
+  return file;
 }
 
 }  // namespace
@@ -193,43 +221,72 @@ FileRead read_regular_file(const std::string &path, std::uint64_t limit, PastLim
                           });
 }
 
-std::FILE *create_new_file(const std::string &path, std::string &reason) {
+FileClaim claim_file(const std::string &path) {
+  FileClaim claim;
   std::wstring name;
   if (!to_wide(path, name)) {
-    reason = kNameNotText;
-    return nullptr;
+    claim.reason = kNameNotText;
+    return claim;
   }
-  // CREATE_NEW fails on anything that stands at the name, a link included.
-  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    reason = system_reason(GetLastError());
-    return nullptr;
+  // A name that is cleared and at once taken again by another run is that
+  // run's, after a few rounds.
+  for (int round = 0; round < 4; ++round) {
+    // Others may read the file, and it may be renamed or removed while it
+    // is open; no other program may write it. CREATE_NEW fails on anything
+    // that stands at the name, a link included.
+    const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      claim.file = stream_for(handle, name, claim.reason);
+      if (claim.file != nullptr) claim.outcome = FileClaim::made;
+      return claim;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
+        GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      claim.reason = system_reason(error);
+      return claim;
+    }
+    switch (clear_leftover(name, claim.reason)) {
+      case Standing::held: claim.outcome = FileClaim::held; return claim;
+      case Standing::refused: return claim;
+      case Standing::leftover_removed: claim.removed_leftover = true; break;
+      case Standing::gone: break;
+    }
   }
-  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
-  if (fd < 0) {
-    reason = std::strerror(errno != 0 ? errno : EIO);
-    CloseHandle(handle);
-    DeleteFileW(name.c_str());
-    return nullptr;
-  }
-  std::FILE *file = _fdopen(fd, "wb");
-  if (file == nullptr) {
-    reason = std::strerror(errno != 0 ? errno : EIO);
-    _close(fd);
-    DeleteFileW(name.c_str());
-  }
-  return file;
+  claim.outcome = FileClaim::held;
+  return claim;
 }
 
-std::FILE *create_own_file(const std::string &path, std::string &reason) {
-  std::wstring name;
-  if (!to_wide(path, name)) {
-    reason = kNameNotText;
-    return nullptr;
+FileChange rename_file(const std::string &from, const std::string &to, Replacing replacing) {
+  FileChange change;
+  std::wstring old_name, new_name;
+  if (!to_wide(from, old_name) || !to_wide(to, new_name)) {
+    change.reason = kNameNotText;
+    return change;
   }
-  if (!remove_leftover(name, reason)) return nullptr;
-  return create_new_file(path, reason);
+  const DWORD flags = replacing == Replacing::allowed ? MOVEFILE_REPLACE_EXISTING : 0;
+  if (MoveFileExW(old_name.c_str(), new_name.c_str(), flags)) {
+    change.outcome = FileChange::done;
+    return change;
+  }
+  const DWORD error = GetLastError();
+  if (replacing == Replacing::never &&
+      (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+    change.outcome = FileChange::taken;
+  } else {
+    change.reason = system_reason(error);
+  }
+  return change;
+}
+
+std::string remove_file(const std::string &path) {
+  std::wstring name;
+  if (!to_wide(path, name)) return kNameNotText;
+  if (DeleteFileW(name.c_str())) return "";
+  const DWORD error = GetLastError();
+  return is_missing(error) ? "" : system_reason(error);
 }
 
 bool is_plain_file(const std::string &path) {

@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "ravelquist/commands/image_report.h"
 #include "ravelquist/commands/save_backup.h"
+#include "ravelquist/commands/write_refusal.h"
 #include "ravelquist/console.h"
 #include "ravelquist/images/dump.h"
 #include "ravelquist/images/image_name.h"
@@ -26,9 +27,8 @@ namespace {
 // The line names the file as it is written: the title's safe stem.
 JobEnd dump(ReaderLine &line, const char *what, const std::string &game_title,
             const char *extension, const char *command, ImageKind kind, const HeaderCodes &header,
-            const std::string &header_text, const Checks &checks) {
+            const std::string &header_text, const Checks &checks, DumpOutcome &outcome) {
   std::printf("\nDumping %s to %s%s... ", what, image_stem(game_title).c_str(), extension);
-  DumpOutcome outcome;
   defer_interrupts();
   const int passes = kind == ImageKind::rom ? checks.rom_passes : checks.save_passes;
   const JobEnd end = end_job(write_to_file(line, image_file_name(game_title, extension), command,
@@ -42,19 +42,16 @@ JobEnd dump(ReaderLine &line, const char *what, const std::string &game_title,
 JobEnd confirm_and_upload(ReaderLine &line, const std::string &game_title,
                           const HeaderCodes &header, const std::string &header_text,
                           const Checks &checks) {
-  if (header.not_a_header) {
-    std::printf("\nWhat the reader sent for the header was not a cartridge header, so it is not "
-                "clear which cartridge is in it. Nothing was sent.");
-    return JobEnd::done;
-  }
-  if (!header.received) {
-    std::printf("\nNo header came from the reader, so it is not clear which cartridge is in it. "
-                "Nothing was sent.");
+  if (const auto refused = refuse_write(header, SaveWrite::from_file)) {
+    std::printf("\n%s", refused->line.c_str());
     return JobEnd::done;
   }
   const std::string file_name = image_file_name(game_title, ".sav");
   std::vector<unsigned char> file;
-  if (!load_save(file_name, file)) return JobEnd::done;
+  if (const auto refused = load_save(file_name, file)) {
+    std::printf("\n%s", refused->c_str());
+    return JobEnd::done;
+  }
   const SaveToWrite save = save_to_write(file_name, std::move(file), header);
   if (save.refusal) {
     std::printf("\n%s", save.refusal->c_str());
@@ -74,18 +71,15 @@ JobEnd confirm_and_upload(ReaderLine &line, const std::string &game_title,
   if (checks.backup_saves) {
     SaveBackup backup;
     const JobEnd end = back_up_save(line, game_title, header, checks.save_passes, backup);
-    if (backup.made && checks.report_images) {
-      report_image(ImageKind::save_ram, backup.outcome, header_text);
-    }
-    if (end != JobEnd::done || (backup.made && !backup.trusted)) return end_job(end);
+    if (checks.report_images) report_image(ImageKind::save_ram, backup.outcome, header_text);
+    if (end != JobEnd::done || !backup.trusted) return end_job(end);
   }
   std::printf("\nWriting to RAM from %s.sav... ", stem.c_str());
-  const Upload upload = write_save(line, save.bytes, protocol::WRITE_RAM);
+  const Upload upload = write_save(line, save.bytes, protocol::WRITE_RAM, save.cartridge_bytes);
   JobEnd end = upload.end;
-  if (end == JobEnd::done && save.note) std::printf("\n%s", save.note->c_str());
-  // Only a reader that said it is done holds the whole save to read back.
-  if (end == JobEnd::done && upload.ended_by_reader && checks.read_back_saves) {
-    end = read_save_back(line, upload.sent);
+  if (const auto note = note_after(save, upload)) std::printf("\n%s", note->c_str());
+  if (checks.read_back_saves && can_read_back(upload)) {
+    end = read_save_back(line, upload.should_hold);
   }
   return end_job(end);
 }
@@ -97,24 +91,27 @@ int run_menu(const Checks &checks) {
   ReaderLine line{cport_nr};
   for (;;) {
     std::fflush(stdout);  // all that came before is on screen during the header query
-    std::string header_text;
-    JobEnd end = request_header(line, header_text);
+    CollectedReply reply;
+    JobEnd end = request_header(line, reply);
     if (end != JobEnd::done) return end_of_job(end);
-    if (!reply_has_lines(header_text)) std::printf("%s\n", no_answer_line().c_str());
-    HeaderCodes header = show_header(header_text, game_title);
+    if (!reply_has_lines(reply.text)) std::printf("%s\n", no_answer_line().c_str());
+    HeaderCodes header = show_header(reply, game_title);
+    const std::string &header_text = reply.text;
+    DumpOutcome outcome;
     std::printf("\nSelect an option below\n1. Dump ROM\n2. Save RAM\n3. Write RAM\n4. Exit\n");
     std::printf(">");
     switch (read_one_letter() & 0xFF) {
       case '1':
         end = dump(line, "ROM", game_title, ".gb", protocol::READ_ROM, ImageKind::rom, header,
-                   header_text, checks);
+                   header_text, checks, outcome);
         break;
       case '2': {
         end = dump(line, "RAM", game_title, ".sav", protocol::READ_RAM, ImageKind::save_ram,
-                   header, header_text, checks);
-        if (end == JobEnd::done) {
-          const auto photos =
-              camera_save_note(game_title, header, image_file_name(game_title, ".sav"));
+                   header, header_text, checks, outcome);
+        // The note tells of this dump only when the file holds it.
+        const std::string file_name = image_file_name(game_title, ".sav");
+        if (end == JobEnd::done && outcome.file == file_name) {
+          const auto photos = camera_save_note(game_title, header, file_name);
           if (photos) std::printf("\n%s", photos->c_str());
         }
         break;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "host/host_clock.h"
 
@@ -13,6 +14,7 @@
 #include "ravelquist/port_list.h"
 #include "ravelquist/progress_bar.h"
 #include "ravelquist/settings.h"
+#include "ravelquist/shown_text.h"
 #include "ravelquist/version.h"
 #include "rs232/rs232.h"
 
@@ -40,7 +42,8 @@ void choose_progress(const CommandLine &options) {
 
 }  // namespace
 
-std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks) {
+std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks,
+                            const std::function<std::optional<int>()> &before_opening) {
   const CommandLine &options = command.options;
   if (!command.error.empty()) return refuse(command.error);
   if (options.directory) {
@@ -74,6 +77,14 @@ std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks) {
   std::printf("Ravelquist v" RAVELQUIST_VERSION " by Thornbeckwork\n");
   std::printf("################################\n\n");
   checks.known_good = load_known_good_lists(find_list_files(options.dat_files));
+  // A list asked for by name must not leave the dumps unchecked unnoticed.
+  const std::vector<std::string> unused = lists_not_loaded(options.dat_files, checks.known_good);
+  for (const std::string &file : unused) {
+    std::fprintf(stderr, "ravelquist: the list %s named with --dat can not be used, so no port "
+                         "was opened.\n",
+                 shown(file).c_str());
+  }
+  if (!unused.empty()) return STATUS_USAGE;
   checks.read_back_saves = options.verify;
   checks.backup_saves = options.backup;
   checks.report_images = options.report;
@@ -88,6 +99,9 @@ std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks) {
     read_config();
     chosen = PortName{cport_nr + 1, ""};
     port_name = port_label(*chosen);
+  }
+  if (before_opening) {
+    if (const std::optional<int> status = before_opening()) return status;
   }
   std::printf("%s", opening_line(*chosen).c_str());
   if (RS232_OpenComport(cport_nr, bdrate) != 0) {

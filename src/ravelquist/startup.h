@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 
 #include "ravelquist/checks.h"
@@ -7,5 +8,8 @@
 // Everything before the menu: the options that end the program at once, the
 // banner, the known-good lists, the port choice and its open. The exit
 // status when the program ends here; empty when the port is open and the
-// menu is to run with `checks`.
-std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks);
+// menu is to run with `checks`. A list named with --dat that cannot be used
+// ends it before the port is opened, and so does a status from
+// `before_opening`, a command's own last look.
+std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks,
+                            const std::function<std::optional<int>()> &before_opening = {});

@@ -170,13 +170,14 @@ INSTANTIATE_TEST_SUITE_P(
                     DumpCommand{"save", "dump-save", "RAVELQUIST DEMO.sav", 8192}),
     [](const testing::TestParamInfo<DumpCommand> &info) { return info.param.name; });
 
-// Each exit status a script can meet, with what the JSON says of it.
+// Each exit status a script can meet, with what the JSON says of it and
+// what the reader was asked.
 struct Outcome {
   const char *name;
   std::vector<std::string> reader;
   std::vector<std::string> arguments;
   int status;
-  bool writes;  // the reader heard WRITERAM
+  const char *heard;  // the commands the reader got, in order
   const char *field;  // a field of the JSON object, and its value
   json value;
 };
@@ -194,48 +195,96 @@ TEST_P(ExitStatusTest, TellsTheScriptHowItWent) {
   const json got = object();
   EXPECT_EQ(got["exit_status"], c.status);
   EXPECT_EQ(got[c.field], c.value) << got.dump();
-  EXPECT_EQ(reader().logged("WRITERAM"), c.writes);
+  std::string heard;
+  for (const std::string &line : reader().log()) {
+    if (line == "HEADER" || line == "READROM" || line == "READRAM" || line == "WRITERAM") {
+      heard += (heard.empty() ? "" : " ") + line;
+    }
+  }
+  EXPECT_EQ(heard, c.heard);
   EXPECT_THAT(program_errors(), Not(HasSubstr(" KiB")));  // no bar where nobody watches
-  if (!c.writes) {
+  if (std::string(c.heard).find("WRITERAM") == std::string::npos) {
     EXPECT_TRUE(same_bytes(read_file(cartridge_save()), pattern_bytes(8192)));
   }
+  EXPECT_THAT(files_like(work(), R"(\..*)"), testing::IsEmpty());  // no image named after nothing
 }
+
+// The header's RAM code 0 cuts off a reply that went on "01".
+const std::string kCutReplyHex = [] {
+  std::string hex;
+  for (unsigned char c : std::string(54, 'T') + "\r\n3\r\n0\r\n01\r\n") {
+    const char digits[] = "0123456789abcdef";
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  return hex;
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExitStatusTest,
     testing::Values(
-        Outcome{"info", {}, {"info"}, 0, false, "file", nullptr},
-        Outcome{"info_silent_reader", {"--silent"}, {"info"}, 1, false, "header", nullptr},
-        Outcome{"short_dump", {"--truncate", "20000"}, {"dump-rom"}, 3, false, "trusted", false},
-        Outcome{"given_name", {}, {"dump-rom", "shelf.gb"}, 0, false, "file", "shelf.gb"},
-        Outcome{"write_unconfirmed", {}, {"write-save", "new.sav"}, 2, false, "bytes", nullptr},
-        Outcome{"erase_unconfirmed", {}, {"erase-save"}, 2, false, "bytes", nullptr},
-        Outcome{"write_missing_file", {}, {"--yes", "write-save", "gone.sav"}, 2, false, "bytes",
+        Outcome{"info", {}, {"info"}, 0, "HEADER", "file", nullptr},
+        Outcome{"info_silent_reader", {"--silent"}, {"info"}, 1, "HEADER", "header", nullptr},
+        Outcome{"short_dump", {"--truncate", "20000"}, {"dump-rom"}, 3, "HEADER READROM", "trusted",
+                false},
+        Outcome{"given_name", {}, {"dump-rom", "shelf.gb"}, 0, "HEADER READROM", "file",
+                "shelf.gb"},
+        Outcome{"dump_rom_silent_reader", {"--silent"}, {"dump-rom"}, 1, "HEADER", "file",
                 nullptr},
-        Outcome{"write_no_header", {"--silent"}, {"--yes", "write-save", "new.sav"}, 1, false,
+        Outcome{"dump_save_no_header", {"--header-reply-hex", "4a554e4b0d0a"}, {"dump-save"}, 1,
+                "HEADER", "bytes", nullptr},
+        Outcome{"write_unconfirmed", {}, {"write-save", "new.sav"}, 2, "", "bytes", nullptr},
+        Outcome{"erase_unconfirmed", {}, {"erase-save"}, 2, "", "bytes", nullptr},
+        Outcome{"write_missing_file", {}, {"--yes", "write-save", "gone.sav"}, 2, "", "findings",
+                json::array({"Can not read gone.sav: No such file or directory. Nothing was "
+                             "sent; the save in the cartridge is untouched."})},
+        Outcome{"write_no_header", {"--silent"}, {"--yes", "write-save", "new.sav"}, 1, "HEADER",
                 "header", nullptr},
+        Outcome{"write_after_a_cut_reply", {"--header-reply-hex", kCutReplyHex},
+                {"--yes", "write-save", "new.sav"}, 1, "HEADER", "header", nullptr},
+        Outcome{"write_no_save_ram",
+                {"--type-code", "19", "--ram-code", "0"},
+                {"--yes", "write-save", "new.sav"},
+                2,
+                "HEADER",
+                "findings",
+                json::array({"The cartridge announces no save RAM, so there is nothing to write "
+                             "the save into. Nothing was sent."})},
         Outcome{"write_read_back_differs",
                 {"--corrupt-stored", "5000"},
                 {"--yes", "write-save", "new.sav"},
                 4,
-                true,
+                "HEADER READRAM READRAM WRITERAM READRAM",
                 "read_back",
                 {{"equal", false}, {"first_difference", 5000}, {"differing", 1}}},
+        // The cartridge still holds its own save, which differs past the file's 8000 bytes.
+        Outcome{"write_taken_by_no_reader",
+                {"--end-first"},
+                {"--yes", "write-save", "new.sav"},
+                4,
+                "HEADER READRAM READRAM WRITERAM READRAM",
+                "read_back",
+                {{"equal", false}, {"first_difference", 8000}, {"differing", 192}}},
+        Outcome{"write_taken_by_no_reader_unverified", {"--end-first"},
+                {"--yes", "--no-verify", "write-save", "new.sav"}, 4,
+                "HEADER READRAM READRAM WRITERAM", "bytes", 0},
         Outcome{"write_backup_short",
                 {"--truncate", "1000"},
                 {"--yes", "write-save", "new.sav"},
                 3,
-                false,
+                "HEADER READRAM READRAM",
                 "bytes",
                 nullptr},
-        Outcome{"write_padded", {}, {"--yes", "write-save", "new.sav"}, 0, true, "bytes", 8192},
+        Outcome{"write_padded", {}, {"--yes", "write-save", "new.sav"}, 0,
+                "HEADER READRAM READRAM WRITERAM READRAM", "bytes", 8192},
         // The logo is not in the header checksum: only its own check sees this byte.
-        Outcome{"logo_off", {"--corrupt", "272"}, {"dump-rom"}, 3, false, "trusted", false},
+        Outcome{"logo_off", {"--corrupt", "272"}, {"dump-rom"}, 3, "HEADER READROM", "trusted",
+                false},
         Outcome{"passes_differ",
                 {"--corrupt", "20000", "--corrupt-read", "2"},
                 {"--passes", "2", "dump-rom"},
                 3,
-                false,
+                "HEADER READROM READROM",
                 "findings",
                 {"The reads differ from byte 20000 on (1 bytes differ): a loose contact or a "
                  "dirty cartridge. Clean the contacts and dump again."}},
@@ -243,19 +292,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--corrupt", "700", "--corrupt-read", "1"},
                 {"dump-save"},
                 3,
-                false,
+                "HEADER READRAM READRAM",
                 "passes_agree",
                 false},
+        // The backup's own lines are UntrustedBackupTest's.
         Outcome{"backup_passes_differ",
                 {"--corrupt", "700", "--corrupt-read", "2"},
                 {"--yes", "write-save", "new.sav"},
                 3,
-                false,
-                "findings",
-                {"The reads differ from byte 700 on (1 bytes differ): a loose contact or a dirty "
-                 "cartridge. Clean the contacts and dump again.",
-                 "The cartridge's save could not be read in full, so nothing was written to "
-                 "it."}}),
+                "HEADER READRAM READRAM",
+                "bytes",
+                nullptr}),
     [](const testing::TestParamInfo<Outcome> &info) { return info.param.name; });
 
 TEST_F(CommandTest, RefusedCommandLineAndUnopenablePortGiveTheirStatuses) {
@@ -271,14 +318,18 @@ TEST_F(CommandTest, RefusedCommandLineAndUnopenablePortGiveTheirStatuses) {
   EXPECT_TRUE(got["header"].is_null());
 }
 
-// A cartridge without save RAM has no save to back up, and that is no fault.
-TEST_F(CommandTest, SaveDumpOfACartridgeWithoutSaveRamIsDone) {
+// A cartridge without save RAM has no save to back up, and that is no fault;
+// no empty file passes for its save.
+TEST_F(CommandTest, SaveDumpOfACartridgeWithoutSaveRamIsDoneAndWritesNothing) {
   ASSERT_TRUE(make_rom({"--demo-type", "1", "--demo-ram-code", "0"}));
   ASSERT_TRUE(run({"--json", "dump-save"}, 0));
   const json got = object();
   EXPECT_EQ(got["expected_bytes"], 0);
+  EXPECT_TRUE(got["file"].is_null());
   EXPECT_EQ(got["findings"],
             json::array({"Nothing was received: the cartridge announces no save RAM."}));
+  EXPECT_FALSE(fs::exists(work() / kSave));
+  EXPECT_TRUE(files_like(work(), R"(.*\.part)").empty());
 }
 
 // A save of one byte over and over is what the cartridge holds: it is kept,
@@ -399,6 +450,58 @@ TEST_F(CommandTest, SaveKeptBeforeAWriteHoldsWhatTheCartridgeHeld) {
   EXPECT_THAT(program_errors(), HasSubstr("\nThe cartridge's save is kept in " + kept[0] + "."));
 }
 
+// A backup that cannot be trusted is no backup: it is kept as ".bad", never
+// under the dated name a good one takes, and nothing is written. A read cut
+// short is one, and so are two reads that differ.
+struct UntrustedBackup {
+  const char *name;
+  std::vector<std::string> reader;  // reader_sim options
+  size_t received;                  // bytes of the cartridge's save in the ".bad"
+  bool passes_agree;
+  const char *finding;  // why the backup is not trusted
+};
+
+class UntrustedBackupTest : public CommandTest,
+                            public testing::WithParamInterface<UntrustedBackup> {};
+
+TEST_P(UntrustedBackupTest, IsKeptAsBadAndNothingIsWritten) {
+  const UntrustedBackup &c = GetParam();
+  write_file(cartridge_save(), pattern_bytes(8192));
+  write_file(work() / "new.sav", std::string(8192, 'x'));
+  ASSERT_TRUE(run({"--json", "--yes", "write-save", "new.sav"}, 3, c.reader));
+
+  EXPECT_TRUE(files_like(work(), kDatedSave).empty());
+  const std::vector<std::string> bad = files_like(work(), kDatedSave + R"(\.bad)");
+  ASSERT_EQ(bad.size(), 1u);
+  EXPECT_TRUE(same_bytes(read_file(work() / bad[0]), pattern_bytes(8192).substr(0, c.received)));
+  EXPECT_FALSE(reader().logged("WRITERAM"));
+  const json got = object();
+  EXPECT_EQ(got["save_backup"], json({{"file", bad[0]},
+                                      {"bytes", c.received},
+                                      {"trusted", false},
+                                      {"passes", 2},
+                                      {"passes_agree", c.passes_agree}}));
+  EXPECT_EQ(got["findings"],
+            json::array({c.finding,
+                         "This dump can not be trusted; what was received is in " + bad[0] + ".",
+                         "The cartridge's save could not be read in full, so nothing was written "
+                         "to it."}));
+  EXPECT_THAT(program_errors(),
+              HasSubstr("\nThis dump can not be trusted; what was received is in " + bad[0] + "."));
+  EXPECT_THAT(program_errors(), HasSubstr("\nThe cartridge's save could not be read in full, so "
+                                          "nothing was written to it."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, UntrustedBackupTest,
+    testing::Values(
+        UntrustedBackup{"short", {"--truncate", "1000"}, 1000, true,
+                        "Short dump: expected 8192 bytes, received 1000."},
+        UntrustedBackup{"passes_differ", {"--corrupt", "700", "--corrupt-read", "2"}, 8192, false,
+                        "The reads differ from byte 700 on (1 bytes differ): a loose contact or a "
+                        "dirty cartridge. Clean the contacts and dump again."}),
+    [](const testing::TestParamInfo<UntrustedBackup> &info) { return info.param.name; });
+
 // The save kept first is read twice, as dump-save reads it.
 TEST_F(CommandTest, EraseFillsTheSaveWithFFAfterKeepingIt) {
   write_file(cartridge_save(), pattern_bytes(8192));
@@ -458,6 +561,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, EarlierImageTest,
                          [](const testing::TestParamInfo<Earlier> &info) {
                            return info.param.name;
                          });
+
+// The dated name takes the stamp before the file's own extension, or at its
+// end when it has none, not inside the name of a folder on its path.
+TEST_F(CommandTest, EarlierFileWithoutAnExtensionInAFolderWithADotIsKept) {
+  write_file(cartridge_save(), pattern_bytes(8192));
+  fs::create_directory(work() / "sub.d");
+  write_file(work() / "sub.d" / "save", "an earlier save");
+  ASSERT_TRUE(run({"--json", "dump-save", "sub.d/save"}, 0));
+
+  const std::vector<std::string> kept = files_like(work() / "sub.d", "save" + kStamp);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(read_file(work() / "sub.d" / kept[0]), "an earlier save");
+  EXPECT_TRUE(same_bytes(read_file(work() / "sub.d" / "save"), read_file(cartridge_save())));
+  EXPECT_EQ(object()["kept_earlier_as"], "sub.d/" + kept[0]);
+}
 
 // -C: config.ini, the lists and the images are those of the folder named.
 TEST_F(CommandTest, DirectoryOptionWorksInThatFolder) {

@@ -1,5 +1,7 @@
 // ROM and save RAM dumps: the images, the progress marks and the reports.
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -307,7 +309,8 @@ TEST_F(DumpTest, PlantedPartLinkIsNotWrittenThrough) {
   ASSERT_TRUE(leave());
 
   if (lane() == Lane::native) {
-    EXPECT_EQ(printed, "#########32K########64K");
+    EXPECT_EQ(printed, "#########32K########64K\nRemoved the leftover " + kRomImage +
+                           ".part: no running program held it.");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(work() / kRomImage)));
     EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
     EXPECT_FALSE(fs::exists(fs::symlink_status(part)));
@@ -339,8 +342,8 @@ TEST_F(DumpTest, LinkAtTheImageNameIsReplacedNotWrittenThrough) {
   EXPECT_EQ(read_file(elsewhere), "a file outside the working folder");
 }
 
-// What a dump cut off by a power cut leaves behind is removed, and the dump
-// goes on.
+// What a dump cut off by a power cut leaves behind (no running program
+// holds it) is removed, with a line, and the dump goes on.
 TEST_F(DumpTest, LeftoverPartIsReplaced) {
   write_file(work() / (kRomImage + ".part"), std::string(100000, 'x'));
   ASSERT_TRUE(start_at_menu());
@@ -348,7 +351,8 @@ TEST_F(DumpTest, LeftoverPartIsReplaced) {
   ASSERT_TRUE(dump("1", kDumpingRom, printed));
   ASSERT_TRUE(leave());
 
-  EXPECT_EQ(printed, "#########32K########64K");
+  EXPECT_EQ(printed, "#########32K########64K\nRemoved the leftover " + kRomImage +
+                         ".part: no running program held it.");
   EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
   EXPECT_FALSE(fs::exists(work() / (kRomImage + ".part")));
 }
@@ -388,6 +392,26 @@ TEST_F(NativeDumpTest, FileSizeLimitKeepsTheEarlierImage) {
   // The stream was still read to its end, not left for the header query.
   EXPECT_TRUE(reader().logged("sent 65536"));
   EXPECT_EQ(next_cycle, kDemoHeader);
+}
+
+// A part that another program holds locked, as another run holds the one it
+// writes, is never removed: the dump takes a name of its own beside it.
+TEST_F(NativeDumpTest, APartAnotherRunHoldsIsLeftAsItWas) {
+  const fs::path held = work() / (kRomImage + ".part");
+  write_file(held, "another run's dump so far");
+  const int fd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  ASSERT_TRUE(start_at_menu());
+  std::string printed;
+  ASSERT_TRUE(dump("1", kDumpingRom, printed));
+  ASSERT_TRUE(leave());
+  close(fd);
+
+  EXPECT_EQ(printed, "#########32K########64K");
+  EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
+  EXPECT_EQ(read_file(held), "another run's dump so far");
+  EXPECT_EQ(std::distance(fs::directory_iterator(work()), fs::directory_iterator()), 2);
 }
 
 }  // namespace

@@ -94,32 +94,64 @@ TEST_F(PhotosTest, TheCamerasSaveComesOutAsItsPhotosInAlbumOrder) {
                     deleted.image));
 }
 
-// The files part of each build: a file made only where nothing is, and a
-// picture renamed over an earlier one.
-TEST_F(PhotosTest, ARunAgainReplacesThePicturesButNoFileOfSomeoneElse) {
+// The files part of each build: what a run that was cut off left is
+// removed, with a line; a picture is renamed over an earlier one; a run
+// that fails leaves the earlier pictures as they were.
+TEST_F(PhotosTest, ARunAgainReplacesThePicturesButAFailedOneLeavesThem) {
   sim::Bytes save = sim::make_camera_save();
   write_file(work() / kCameraSave, std::string(save.begin(), save.end()));
   start_program_with({"photos", kCameraSave, "-o", "pics"});
   ASSERT_TRUE(program().exits_with(0));
 
-  write_file(work() / "pics" / "GAMEBOYCAMERA-photo-02.png.part", "someone's");
+  write_file(work() / "pics" / "GAMEBOYCAMERA-photo-02.png.part", "left by a run cut off");
   start_program_with({"photos", kCameraSave, "-o", "pics"});
-  ASSERT_TRUE(program().exits_with(2));
-  EXPECT_THAT(program_errors(1), testing::HasSubstr("GAMEBOYCAMERA-photo-02.png.part: "));
-  EXPECT_THAT(program_errors(1), testing::HasSubstr("Nothing was written."));
-  EXPECT_EQ(read_file(work() / "pics" / "GAMEBOYCAMERA-photo-02.png.part"), "someone's");
+  const std::string separator = lane() == Lane::wine ? "\\" : "/";
+  ASSERT_TRUE(program().expect("Removed the leftover pics" + separator +
+                               "GAMEBOYCAMERA-photo-02.png.part: no running program held it.\n"
+                               "Wrote 5 photos"));
+  ASSERT_TRUE(program().exits_with(0));
   const std::vector<sim::CameraShot> &shots = sim::camera_shots();
-  EXPECT_TRUE(shows(work() / "pics" / photo_name(1), shots[0].image));
+  EXPECT_TRUE(shows(work() / "pics" / photo_name(2), shots[1].image));
+  const std::set<std::string> pictures = names_in(work() / "pics");
+  EXPECT_EQ(pictures.size(), 6u);
 
   // The first two photos of the album change places.
-  fs::remove(work() / "pics" / "GAMEBOYCAMERA-photo-02.png.part");
   std::swap(save[0x11B2 + shots[0].slot - 1], save[0x11B2 + shots[1].slot - 1]);
   std::swap(save[0x11D7 + shots[0].slot - 1], save[0x11D7 + shots[1].slot - 1]);
   write_file(work() / kCameraSave, std::string(save.begin(), save.end()));
+  // A folder where the contact sheet goes: the run fails once the photos
+  // took their names, and puts the earlier ones back.
+  fs::rename(work() / "pics" / "GAMEBOYCAMERA-contact-sheet.png", work() / "sheet.png");
+  fs::create_directory(work() / "pics" / "GAMEBOYCAMERA-contact-sheet.png");
+  start_program_with({"photos", kCameraSave, "-o", "pics"});
+  ASSERT_TRUE(program().exits_with(2));
+  EXPECT_THAT(program_errors(2), testing::HasSubstr("Nothing was written."));
+  EXPECT_EQ(names_in(work() / "pics"), pictures);
+  EXPECT_TRUE(shows(work() / "pics" / photo_name(1), shots[0].image));
+  EXPECT_TRUE(shows(work() / "pics" / photo_name(2), shots[1].image));
+
+  fs::remove(work() / "pics" / "GAMEBOYCAMERA-contact-sheet.png");
   start_program_with({"photos", kCameraSave, "-o", "pics"});
   ASSERT_TRUE(program().exits_with(0));
   EXPECT_TRUE(shows(work() / "pics" / photo_name(1), shots[1].image));
   EXPECT_TRUE(shows(work() / "pics" / photo_name(2), shots[0].image));
+}
+
+// A dump cut short is kept beside the earlier save: the note would tell of
+// the earlier one's photos, so there is none.
+TEST_F(PhotosTest, AShortDumpBesideAnEarlierSaveGetsNoNote) {
+  const sim::Bytes save = sim::make_camera_save();
+  write_file(work() / kCameraSave, std::string(save.begin(), save.end()));
+  ASSERT_TRUE(start_reader({"--camera", "--truncate", "100000"}));
+  wire(1, reader().device());
+  start_program_with({"dump-save"});
+  program().close_input();
+  ASSERT_TRUE(program().exits_with(3));
+  EXPECT_THAT(program().transcript(),
+              testing::HasSubstr("Short dump: expected 131072 bytes (RAM size code 4), "
+                                 "received 100000."));
+  EXPECT_THAT(program().transcript(), testing::Not(testing::HasSubstr("photos")));
+  EXPECT_EQ(read_file(work() / kCameraSave), std::string(save.begin(), save.end()));
 }
 
 TEST_F(PhotosTest, ASaveCutShortIsRefusedWithStatus2) {

@@ -1,5 +1,6 @@
-# Runs the Windows build's known_good_check under Wine in a light prefix of
-# its own (beside the shared one) and a scratch folder, then removes both.
+# Runs one of the Windows build's check programs under Wine in a light
+# prefix of its own (beside the shared one) and a scratch folder, then
+# removes both.
 # -DEXE, -DWINE, -DWINESERVER, -DSHARED_PREFIX and -DSCRATCH.
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH}/prefix/dosdevices ${SCRATCH}/work ${SCRATCH}/tmp ${SCRATCH}/home)
@@ -22,5 +23,6 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${WINESERVER} -k)
 execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${WINESERVER} -w)
 file(REMOVE_RECURSE ${SCRATCH})
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "known_good_check.exe under Wine ended with ${status}")
+  get_filename_component(check ${EXE} NAME)
+  message(FATAL_ERROR "${check} under Wine ended with ${status}")
 endif()

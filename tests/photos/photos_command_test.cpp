@@ -14,7 +14,11 @@
 #include <set>
 
 #include "camera_fixture.h"
+#include "fake_line.h"
+#include "host/part_file.h"
 #include "png_pixels.h"
+#include "ravelquist/photos/camera_save.h"
+#include "ravelquist/photos/photo_files.h"
 #include "ravelquist/photos/photo_options.h"
 #include "scratch.h"
 
@@ -321,15 +325,12 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { fs::create_directories("out/GAMEBOYCAMERA-photo-03.png"); }, "out",
                   "Could not write out/GAMEBOYCAMERA-photo-03.png: Is a directory. Nothing was "
                   "written.\n"},
-        // A file by the name of the one being written is not the program's to overwrite.
-        BadFolder{"APartNameTakenByAFile",
-                  [] {
-                    fs::create_directory("out");
-                    write_file("out/GAMEBOYCAMERA-contact-sheet.png.part", "someone's");
-                  },
+        // A folder at the name of the one being written is never removed.
+        BadFolder{"APartNameTakenByAFolder",
+                  [] { fs::create_directories("out/GAMEBOYCAMERA-contact-sheet.png.part"); },
                   "out",
-                  "Could not write out/GAMEBOYCAMERA-contact-sheet.png.part: File exists. Nothing "
-                  "was written.\n"}),
+                  "Could not write out/GAMEBOYCAMERA-contact-sheet.png.part: it is a folder. "
+                  "Nothing was written.\n"}),
     [](const testing::TestParamInfo<BadFolder> &info) { return std::string(info.param.name); });
 
 // The photos fit under the limit, the contact sheet does not: the disk is
@@ -353,11 +354,81 @@ TEST_F(PhotosCommandTest, AWriteThatFailsHalfwayTakesBackWhatWasWritten) {
   EXPECT_TRUE(fs::is_empty("out"));
 }
 
-TEST_F(PhotosCommandTest, APartNameTakenIsLeftAsItWas) {
+// Another run's picture in the making is left as it is; what a run that was
+// cut off left is removed, with a line.
+TEST_F(PhotosCommandTest, APartThatARunHoldsIsLeftAndALeftoverRemoved) {
   write_file(kSave, CameraSaveBytes::simulators().text());
-  write_file("GAMEBOYCAMERA-photo-01.png.part", "someone's");
-  EXPECT_EQ(photos({kSave}).status, 2);
-  EXPECT_EQ(read_file("GAMEBOYCAMERA-photo-01.png.part"), "someone's");
+  PartFile other("GAMEBOYCAMERA-photo-01.png");
+  std::fputs("another run's", other.stream());
+  ASSERT_EQ(other.flush(), "");
+  write_file("GAMEBOYCAMERA-photo-02.png.part", "left by a run that was cut off");
+  const PhotosRun run = photos({kSave});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, testing::StartsWith("Removed the leftover GAMEBOYCAMERA-photo-02.png.part: "
+                                           "no running program held it.\nWrote 5 photos"));
+  EXPECT_EQ(read_file("GAMEBOYCAMERA-photo-01.png.part"), "another run's");
+  std::set<std::string> expected = album_files("", 5);
+  expected.insert({kSave, "GAMEBOYCAMERA-photo-01.png.part"});
+  EXPECT_EQ(files_under("."), expected);
+  EXPECT_TRUE(shows("GAMEBOYCAMERA-photo-01.png", sim::camera_shots()[0].image));
+}
+
+// A run that fails after some pictures took their names puts every earlier
+// picture back as it was.
+TEST_F(PhotosCommandTest, AFailedRunLeavesTheEarlierPicturesAsTheyWere) {
+  write_file(kSave, CameraSaveBytes::simulators().text());
+  fs::create_directory("out");
+  write_file("out/GAMEBOYCAMERA-photo-01.png", "an earlier first picture");
+  write_file("out/GAMEBOYCAMERA-photo-02.png", "an earlier second picture");
+  write_file("out/GAMEBOYCAMERA-contact-sheet.png", "an earlier sheet");
+  fs::create_directory("out/GAMEBOYCAMERA-photo-04.png");
+  const std::set<std::string> before = files_under("out");
+  const PhotosRun run = photos({kSave, "-o", "out"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "Could not write out/GAMEBOYCAMERA-photo-04.png: Is a directory. Nothing was "
+                     "written.\n");
+  EXPECT_EQ(files_under("out"), before);
+  EXPECT_EQ(read_file("out/GAMEBOYCAMERA-photo-01.png"), "an earlier first picture");
+  EXPECT_EQ(read_file("out/GAMEBOYCAMERA-photo-02.png"), "an earlier second picture");
+  EXPECT_EQ(read_file("out/GAMEBOYCAMERA-contact-sheet.png"), "an earlier sheet");
+}
+
+// Ctrl-C, SIGTERM or SIGHUP: the run undoes itself and ends as the signal says.
+TEST_F(PhotosCommandTest, AnInterruptedRunLeavesNothingOfItself) {
+  write_file(kSave, CameraSaveBytes::simulators().text());
+  fs::create_directory("out");
+  write_file("out/GAMEBOYCAMERA-photo-01.png", "an earlier picture");
+  const std::set<std::string> before = files_under(".");
+  fake::reset();
+  fake::interrupt_at(0, SIGTERM);
+  const PhotosRun run = photos({kSave, "-o", "out"});
+  fake::reset();
+  EXPECT_EQ(run.status, 128 + SIGTERM);
+  EXPECT_EQ(run.out, "Interrupted: nothing was written.\n");
+  EXPECT_EQ(files_under("."), before);
+  EXPECT_EQ(read_file("out/GAMEBOYCAMERA-photo-01.png"), "an earlier picture");
+}
+
+// However far the run got when it was stopped, nothing of it is left, and
+// the folder it made goes again.
+TEST_F(PhotosCommandTest, WritingStoppedAtAnyPictureTakesItselfBack) {
+  const CameraAlbum album = read_camera_album(CameraSaveBytes::simulators().bytes());
+  const PhotoFilePlan plan = plan_photo_files(album, "CAM", false);
+  ASSERT_EQ(plan.files.size(), 6u);
+  write_file("CAM-photo-02.png", "an earlier picture");
+  for (int asked_before_stop : {0, 1, 3, 6}) {
+    int asked = 0;
+    const PhotoWrite write = write_photo_files("", plan, 1, PhotoPalette::grey,
+                                               [&] { return asked++ == asked_before_stop; });
+    EXPECT_TRUE(write.stopped) << asked_before_stop;
+    EXPECT_FALSE(write.failure) << asked_before_stop;
+    EXPECT_EQ(files_under("."), std::set<std::string>{"CAM-photo-02.png"}) << asked_before_stop;
+    EXPECT_EQ(read_file("CAM-photo-02.png"), "an earlier picture") << asked_before_stop;
+  }
+  const PhotoWrite write =
+      write_photo_files("new", plan, 1, PhotoPalette::grey, [] { return true; });
+  EXPECT_TRUE(write.stopped);
+  EXPECT_FALSE(file_exists("new"));
 }
 
 struct BadCommandLine {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "host/part_file.h"
 #include "ravelquist/shown_text.h"
+#include "scratch.h"
 #include "test_rom.h"
 
 namespace {
@@ -110,4 +114,36 @@ TEST(DumpReport, GivesTheLogoAndHowThePassesCompared) {
   outcome.passes = PassesAgreement{3, std::nullopt, 0};
   EXPECT_NE(dump_report(ImageKind::rom, outcome, ReportContext{}).find("Passes: 3, they agree\n"),
             std::string::npos);
+}
+
+// The report goes through a part of its own: one that a run cut off left
+// is removed and named, one that a running program holds is left alone,
+// and a folder there is named.
+TEST(WriteDumpReport, TakesOnlyAPartNoRunHolds) {
+  ScratchDir scratch;
+  const DumpOutcome outcome = outcome_of(make_test_rom(32768));
+  const std::string text = dump_report(ImageKind::rom, outcome, ReportContext{});
+
+  write_file("GAME.gb.txt.part", "left by a run that was cut off");
+  ReportWrite report = write_dump_report(ImageKind::rom, outcome, ReportContext{});
+  EXPECT_EQ(report.error, "");
+  EXPECT_EQ(report.leftovers_removed, std::vector<std::string>{"GAME.gb.txt.part"});
+  EXPECT_EQ(read_file("GAME.gb.txt"), text);
+  EXPECT_FALSE(file_exists("GAME.gb.txt.part"));
+
+  {
+    PartFile other("GAME.gb.txt");
+    std::fputs("another run's report", other.stream());
+    ASSERT_EQ(other.flush(), "");
+    report = write_dump_report(ImageKind::rom, outcome, ReportContext{});
+    EXPECT_EQ(report.error, "");
+    EXPECT_TRUE(report.leftovers_removed.empty());
+    EXPECT_EQ(read_file("GAME.gb.txt.part"), "another run's report");
+    EXPECT_FALSE(file_exists("GAME.gb.txt.2.part"));
+  }
+
+  std::filesystem::create_directory("GAME.gb.txt.part");
+  report = write_dump_report(ImageKind::rom, outcome, ReportContext{});
+  EXPECT_EQ(report.name, "GAME.gb.txt");
+  EXPECT_EQ(report.error, "GAME.gb.txt.part: it is a folder");
 }

@@ -6,11 +6,15 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "fake_line.h"
+#include "host/part_file.h"
 #include "ravelquist/known_good/dump_hash.h"
 #include "rs232/rs232.h"
 #include "scratch.h"
@@ -336,6 +340,59 @@ TEST_F(WriteToFile, LeavesAnEmptyImageAndSaysSoWhenTheReaderIsSilent) {
   EXPECT_EQ(read_file("GAME.gb"), "");
 }
 
+// A cartridge without save RAM sends nothing for its save: no file passes
+// for one, and an earlier one stays as it was.
+TEST_F(WriteToFile, WritesNoFileForACartridgeWithoutSaveRam) {
+  for (const bool earlier_save : {false, true}) {
+    fake::reset();
+    std::filesystem::remove("GAME.sav");
+    if (earlier_save) write_file("GAME.sav", earlier);
+    DumpOutcome outcome;
+    const std::string printed = output_of([&] {
+      write_to_file(line, "GAME.sav", "READRAM\n", ImageKind::save_ram, announcing(0), {},
+                    &outcome);
+    });
+    EXPECT_EQ(printed, "\nNothing was received: the cartridge announces no save RAM.");
+    EXPECT_EQ(outcome.file, "");
+    EXPECT_EQ(outcome.expected_bytes, 0);
+    EXPECT_EQ(file_exists("GAME.sav"), earlier_save);
+    if (earlier_save) {
+      EXPECT_EQ(read_file("GAME.sav"), earlier);
+    }
+    EXPECT_FALSE(file_exists("GAME.sav.part"));
+    EXPECT_FALSE(file_exists("GAME.sav.bad"));
+  }
+}
+
+// The size a dump was measured against, also when it came from the ROM's
+// own header rather than the reader's code.
+TEST_F(WriteToFile, HandsBackTheSizeItMeasuredAgainst) {
+  const std::string rom = make_test_rom(65536, 1);
+  const struct {
+    const char *what;
+    std::string image;
+    int rom_code;
+    std::optional<long long> expected;
+    bool trusted;
+  } cases[] = {
+      {"announced", rom, 1, 65536, true},
+      {"from the image's own header", rom, 9, 65536, true},
+      {"not known", rom.substr(0, 300), 9, std::nullopt, false},
+  };
+  for (const auto &c : cases) {
+    fake::reset();
+    std::filesystem::remove("GAME.gb");
+    fake::set_reader(streaming(c.image));
+    DumpOutcome outcome;
+    output_of([&] {
+      write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(c.rom_code), {},
+                    &outcome);
+    });
+    EXPECT_EQ(outcome.expected_bytes, c.expected) << c.what;
+    EXPECT_EQ(outcome.trusted, c.trusted) << c.what;
+  }
+}
+
 // Short of its announced size, a stream ends only after a second of
 // silence; a complete one, or one without a size, at the first empty poll.
 TEST_F(WriteToFile, WaitsASecondForAStreamThatPausesShortOfItsSize) {
@@ -405,9 +462,10 @@ TEST_F(WriteToFile, KeepsTheEarlierImageWhenTheImageCannotBeWritten) {
   EXPECT_EQ(fake::unread_bytes(), 0u);  // the stream was still read to its end
 }
 
-// What stands at "GAME.gb.part" was not made by this dump: a dump cut off
-// by a power cut leaves one, and anyone may plant a link there. It is
-// removed, never written through, and the dump goes on.
+// What stands at "GAME.gb.part", held by no running program, was not made
+// by this dump: a dump cut off by a power cut leaves one, and anyone may
+// plant a link there. It is removed, with a line, never written through,
+// and the dump goes on.
 TEST_F(WriteToFile, NeverWritesThroughWhatStandsAtThePartName) {
   ScratchDir outside;  // another folder, which the dump must leave alone
   std::filesystem::current_path(scratch.path());
@@ -433,7 +491,9 @@ TEST_F(WriteToFile, NeverWritesThroughWhatStandsAtThePartName) {
       ASSERT_EQ(symlink(c.target.c_str(), "GAME.gb.part"), 0);
     }
     fake::set_reader(streaming(rom));
-    EXPECT_EQ(dump(announcing(0)), "#########32K") << c.kind;
+    EXPECT_EQ(dump(announcing(0)),
+              "#########32K\nRemoved the leftover GAME.gb.part: no running program held it.")
+        << c.kind;
     EXPECT_EQ(read_file("GAME.gb"), rom) << c.kind;
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("GAME.gb")))
         << c.kind;
@@ -441,6 +501,73 @@ TEST_F(WriteToFile, NeverWritesThroughWhatStandsAtThePartName) {
     EXPECT_EQ(read_file(precious), earlier) << c.kind;
     EXPECT_TRUE(std::filesystem::is_empty(outside.path() + "/folder")) << c.kind;
     EXPECT_FALSE(file_exists(outside.path() + "/nothing")) << c.kind;
+  }
+}
+
+// Two runs on one name: the part that another one is still writing is never
+// touched, and this dump takes a part of its own.
+TEST_F(WriteToFile, LeavesThePartAnotherRunHoldsAlone) {
+  PartFile other("GAME.gb");
+  ASSERT_EQ(other.name(), "GAME.gb.part");
+  std::fputs("another run's dump so far", other.stream());
+  ASSERT_EQ(other.flush(), "");
+  const std::string rom = make_test_rom(32768);
+  fake::set_reader(streaming(rom));
+  EXPECT_EQ(dump(announcing(0)), "#########32K");
+  EXPECT_EQ(read_file("GAME.gb"), rom);
+  EXPECT_EQ(read_file("GAME.gb.part"), "another run's dump so far");
+  EXPECT_FALSE(file_exists("GAME.gb.2.part"));
+}
+
+// A dated copy (the save kept before a write) never takes the name of
+// another file, and is never kept under it unless it can be trusted.
+TEST_F(WriteToFile, KeepsADatedCopyUnderANameOfItsOwn) {
+  const LocalTime when{2026, 12, 2, 9, 5, 7, 60};
+  const std::string dated = "GAME.2026-12-02_09-05-07.gb";
+  const std::string second = "GAME.2026-12-02_09-05-07_2.gb";
+  const std::string rom = make_test_rom(32768);
+  const struct {
+    const char *what;
+    std::function<void()> before;
+    std::string image;
+    std::string file;  // where the copy is; "" for nowhere
+    bool trusted;
+    std::set<std::string> files;  // the folder afterwards
+  } cases[] = {
+      {"alone", [] {}, rom, dated, true, {dated}},
+      {"after another copy of that second", [&] { write_file(dated, earlier); }, rom, second,
+       true, {dated, second}},
+      {"with a folder at its name", [&] { std::filesystem::create_directory(dated); }, rom,
+       second, true, {dated, second}},
+      {"short", [] {}, rom.substr(0, 20000), dated + ".bad", false, {dated + ".bad"}},
+      {"empty", [] {}, "", "", false, {}},
+  };
+  for (const auto &c : cases) {
+    fake::reset();
+    for (const auto &entry : std::filesystem::directory_iterator(".")) {
+      std::filesystem::remove_all(entry.path());
+    }
+    c.before();
+    fake::set_reader(streaming(c.image));
+    DumpOutcome outcome;
+    output_of([&] {
+      write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), {}, &outcome, 1,
+                    when);
+    });
+    EXPECT_EQ(outcome.file, c.file) << c.what;
+    EXPECT_EQ(outcome.trusted, c.trusted) << c.what;
+    EXPECT_FALSE(outcome.file_failed) << c.what;
+    if (!c.file.empty()) {
+      EXPECT_EQ(read_file(c.file), c.image) << c.what;
+    }
+    std::set<std::string> files;
+    for (const auto &entry : std::filesystem::directory_iterator(".")) {
+      files.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, c.files) << c.what;
+    if (std::filesystem::is_regular_file(dated) && c.file != dated) {
+      EXPECT_EQ(read_file(dated), earlier) << c.what;
+    }
   }
 }
 

@@ -19,6 +19,18 @@ TEST(DatedName, PutsTheStampBeforeTheExtension) {
   EXPECT_EQ(dated_name("A.B.gb", kWhen), "A.B.2026-12-02_09-05-07.gb");
   EXPECT_EQ(dated_name(".gb", kWhen), ".gb.2026-12-02_09-05-07");  // no title came
   EXPECT_EQ(dated_name("shelf", kWhen), "shelf.2026-12-02_09-05-07");
+  // The extension is the file's, not a folder's on its path.
+  EXPECT_EQ(dated_name("sub.d/save", kWhen), "sub.d/save.2026-12-02_09-05-07");
+  EXPECT_EQ(dated_name("sub.d\\save", kWhen), "sub.d\\save.2026-12-02_09-05-07");
+  EXPECT_EQ(dated_name("sub.d/.gb", kWhen), "sub.d/.gb.2026-12-02_09-05-07");
+  EXPECT_EQ(dated_name("sub.d/GAME.gb", kWhen), "sub.d/GAME.2026-12-02_09-05-07.gb");
+}
+
+TEST(DatedName, NumbersTheNamesAfterTheFirstBeforeTheExtension) {
+  EXPECT_EQ(dated_name("TETRIS.gb", kWhen, 1), "TETRIS.2026-12-02_09-05-07.gb");
+  EXPECT_EQ(dated_name("TETRIS.gb", kWhen, 2), "TETRIS.2026-12-02_09-05-07_2.gb");
+  EXPECT_EQ(dated_name("shelf", kWhen, 3), "shelf.2026-12-02_09-05-07_3");
+  EXPECT_EQ(dated_name("sub.d/save", kWhen, 2), "sub.d/save.2026-12-02_09-05-07_2");
 }
 
 class KeepEarlierImage : public testing::Test {
@@ -72,6 +84,18 @@ TEST_F(KeepEarlierImage, SeesEveryDifference) {
   }
 }
 
+// In a folder with a dot in its name, a file without an extension of its own.
+TEST_F(KeepEarlierImage, KeepsAFileWithoutAnExtensionInAFolderWithADot) {
+  std::filesystem::create_directory("sub.d");
+  write_file("sub.d/save", "earlier");
+  write_file("sub.d/save.part", "new");
+  const std::optional<std::string> kept =
+      keep_earlier_image("sub.d/save", "sub.d/save.part", error);
+  ASSERT_TRUE(kept) << error;
+  EXPECT_EQ(*kept, dated_name("sub.d/save", *file_changed_at(*kept)));
+  EXPECT_EQ(read_file(*kept), "earlier");
+}
+
 // Another earlier file changed in the same second is not overwritten.
 TEST_F(KeepEarlierImage, TakesANumberWhenTheDatedNameIsTaken) {
   write_file("GAME.gb", "first");
@@ -84,4 +108,15 @@ TEST_F(KeepEarlierImage, TakesANumberWhenTheDatedNameIsTaken) {
   EXPECT_EQ(*kept, dated.substr(0, dated.size() - 3) + "_2.gb");
   EXPECT_EQ(read_file(dated), "kept before");
   EXPECT_EQ(read_file(*kept), "first");
+
+  // Nor a folder of that name, nor what the name after it holds.
+  write_file("GAME.gb", "second");
+  std::filesystem::remove(dated);
+  std::filesystem::create_directory(dated);
+  std::filesystem::last_write_time("GAME.gb", std::filesystem::last_write_time(*kept));
+  const auto third = keep_earlier_image("GAME.gb", "GAME.gb.part", error);
+  ASSERT_TRUE(third) << error;
+  EXPECT_EQ(*third, dated_name("GAME.gb", *file_changed_at(*kept), 3));
+  EXPECT_EQ(read_file(*kept), "first");
+  EXPECT_EQ(read_file(*third), "second");
 }

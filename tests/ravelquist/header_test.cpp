@@ -19,11 +19,12 @@ class RequestHeader : public testing::Test {
  protected:
   void SetUp() override { fake::reset(); }
   std::string query() {
-    std::string text = "from an earlier cycle";
+    reply = CollectedReply{"from an earlier cycle", true};
     ReaderLine line;
-    EXPECT_EQ(request_header(line, text), JobEnd::done);
-    return text;
+    EXPECT_EQ(request_header(line, reply), JobEnd::done);
+    return reply.text;
   }
+  CollectedReply reply;
 };
 
 }  // namespace
@@ -63,13 +64,43 @@ TEST_F(RequestHeader, DropsNulsAndKeepsAtMost63Characters) {
   fake::arrive_at(SENT_AT + 10, std::string("AB\0\0junk", 8));
   fake::arrive_at(SENT_AT + 110, std::string(100, 'x'));
   EXPECT_EQ(query(), "ABjunk" + std::string(57, 'x'));
+  EXPECT_TRUE(reply.cut);
+}
+
+// The limit may cut a reply inside a code: "01" read as "0" would be a
+// cartridge without save RAM. A reply of exactly 63 characters is whole,
+// and NULs after it are padding.
+TEST_F(RequestHeader, AReplyCutAtTheLimitIsNoHeader) {
+  const struct {
+    const char *what;
+    std::string reply;
+    bool cut;
+  } cases[] = {
+      {"cut inside the RAM code", std::string(54, 'T') + "\r\n3\r\n0\r\n01\r\n", true},
+      {"cut in its last line end", std::string(53, 'T') + "\r\n3\r\n0\r\n1\r\n", true},
+      {"63 characters", std::string(52, 'T') + "\r\n3\r\n0\r\n1\r\n" + std::string(3, '\0'),
+       false},
+  };
+  for (const auto &c : cases) {
+    fake::reset();
+    fake::arrive_at(SENT_AT + 10, c.reply.substr(0, c.reply.size() - 2));
+    fake::arrive_at(SENT_AT + 110, c.reply.substr(c.reply.size() - 2));
+    query();
+    EXPECT_EQ(reply.cut, c.cut) << c.what;
+    std::string title;
+    HeaderCodes codes;
+    output_of([&] { codes = show_header(reply, title); });
+    EXPECT_EQ(codes.received, !c.cut) << c.what;
+    EXPECT_EQ(codes.not_a_header, c.cut) << c.what;
+    EXPECT_EQ(codes.ram_code.has_value(), !c.cut) << c.what;
+  }
 }
 
 // A reader that sends the cartridge's 16 title bytes as they are.
 TEST_F(RequestHeader, CodesAfterATitlePaddedWithNulsCount) {
   fake::arrive_at(SENT_AT + 10, std::string("TETRIS\0\0\0\0\0\0\0\0\0\0\r\n", 18));
   fake::arrive_at(SENT_AT + 110, std::string("0\r\n\0" "1\r\n0\r\n", 11));
-  const std::string reply = query();
+  query();
   std::string title;
   HeaderCodes codes;
   EXPECT_EQ(output_of([&] { codes = show_header(reply, title); }),
@@ -114,7 +145,7 @@ TEST(ShowHeader, PrintsTheLabelledLinesOfTheReply) {
   };
   for (const auto &c : cases) {
     std::string title = "EARLIER";
-    EXPECT_EQ(output_of([&] { show_header(c.reply, title); }), c.printed) << c.reply;
+    EXPECT_EQ(output_of([&] { show_header({c.reply}, title); }), c.printed) << c.reply;
     EXPECT_EQ(title, c.title) << c.reply;
   }
 }
@@ -122,7 +153,7 @@ TEST(ShowHeader, PrintsTheLabelledLinesOfTheReply) {
 TEST(ShowHeader, KeepsTheEarlierTitleWhenTheReplyIsEmpty) {
   std::string title = "EARLIER";
   HeaderCodes codes;
-  EXPECT_EQ(output_of([&] { codes = show_header("\r\n", title); }), "");
+  EXPECT_EQ(output_of([&] { codes = show_header({"\r\n"}, title); }), "");
   EXPECT_EQ(title, "EARLIER");
   EXPECT_FALSE(codes.received);
 }
@@ -130,7 +161,7 @@ TEST(ShowHeader, KeepsTheEarlierTitleWhenTheReplyIsEmpty) {
 TEST(ShowHeader, HandsBackTheCodesOfAHeader) {
   std::string title;
   HeaderCodes codes;
-  output_of([&] { codes = show_header("T\r\n19\r\n 2\r\n3\r\nmore\r\n", title); });
+  output_of([&] { codes = show_header({"T\r\n19\r\n 2\r\n3\r\nmore\r\n"}, title); });
   EXPECT_TRUE(codes.received);
   EXPECT_FALSE(codes.not_a_header);
   EXPECT_EQ(codes.cartridge_type, 19);
@@ -165,7 +196,7 @@ TEST(ShowHeader, ShowsAReplyThatIsNoHeaderButHandsBackNoCodes) {
   for (const auto &c : cases) {
     std::string title = "EARLIER";
     HeaderCodes codes;
-    const std::string printed = output_of([&] { codes = show_header(c.reply, title); });
+    const std::string printed = output_of([&] { codes = show_header({c.reply}, title); });
     if (c.shown != nullptr) {
       EXPECT_EQ(printed, c.shown) << c.what;
     }
@@ -186,7 +217,7 @@ TEST(ShowHeader, TakesAReplyOfOnlyLineEndsForNoAnswer) {
   for (const std::string &reply : {std::string(""), std::string("\r\n\n\r"), std::string("\0\r\0\n", 4)}) {
     std::string title = "EARLIER";
     HeaderCodes codes;
-    EXPECT_EQ(output_of([&] { codes = show_header(reply, title); }), "");
+    EXPECT_EQ(output_of([&] { codes = show_header({reply}, title); }), "");
     EXPECT_FALSE(reply_has_lines(reply));
     EXPECT_FALSE(codes.received);
     EXPECT_FALSE(codes.not_a_header);

@@ -235,6 +235,42 @@ TEST_F(RunMenu, RefusesAnUploadInACycleWithoutAHeaderBeforeAskingAnything) {
   EXPECT_EQ(status, 0);
 }
 
+// Where the header announces no save RAM nothing is written, and a backup
+// asked for is no reason to read one; MBC2 has its RAM inside.
+TEST_F(RunMenu, RefusesAWriteToACartridgeWithoutSaveRamBeforeAskingAnything) {
+  const struct {
+    const char *what;
+    std::string header;
+    bool backup;
+    bool refused;
+  } cases[] = {
+      {"ROM only", "GAME\r\n0\r\n0\r\n0\r\n", false, true},
+      {"ROM only, --backup", "GAME\r\n0\r\n0\r\n0\r\n", true, true},
+      {"MBC3 with a battery but RAM code 0", "GAME\r\n19\r\n0\r\n0\r\n", false, true},
+      {"MBC2", "GAME\r\n6\r\n0\r\n0\r\n", false, false},
+  };
+  for (const auto &c : cases) {
+    fake::reset();
+    write_file("GAME.sav", std::string(512, 'S'));
+    Cartridge cartridge;
+    cartridge.later_header = c.header;
+    cartridge.ram = std::string(512, 'S');
+    cartridge.save_blocks = 8;
+    fake::set_reader(cartridge.reader());
+    checks.backup_saves = c.backup;
+    // The first cycle's header is the usual one.
+    const std::string printed = run("3\nn\n3\ny\n");
+    const std::string second_cycle = printed.substr(printed.find("Aborted."));
+    const bool refused =
+        second_cycle.find("\nThe cartridge announces no save RAM, so there is nothing to write "
+                          "the save into. Nothing was sent.\n\n") != std::string::npos;
+    EXPECT_EQ(refused, c.refused) << c.what << ": " << second_cycle;
+    EXPECT_EQ(second_cycle.find("Press y") == std::string::npos, c.refused) << c.what;
+    EXPECT_EQ(fake::sent_text().find("WRITERAM") == std::string::npos, c.refused) << c.what;
+    EXPECT_EQ(fake::sent_text().find("READRAM"), std::string::npos) << c.what;
+  }
+}
+
 TEST_F(RunMenu, RefusesAnEmptySaveBeforeAskingAnything) {
   write_file("GAME.sav", "");
   fake::set_reader(Cartridge{}.reader());
@@ -368,6 +404,10 @@ TEST_F(RunMenu, AReplyThatIsNoHeaderIsShownButNothingRestsOnIt) {
        "was not a cartridge header"},
       {"a missing code", "GAME\r\n1\r\n0\r\n",
        "Game title... GAME\nMBC type... MBC1\nROM size... 32KByte (no ROM banking)\n",
+       "was not a cartridge header"},
+      {"cut at the reply's limit", "GAME\r\n1\r\n0\r\n2\r\n" + std::string(60, 'x'),
+       "Game title... GAME\nMBC type... MBC1\nROM size... 32KByte (no ROM banking)\n"
+       "RAM size... 8 KBytes\n",
        "was not a cartridge header"},
       {"only line ends", "\r\n\r\n\n",
        "No answer from the reader on COM1. Check the cable, the port, and that the cartridge is "

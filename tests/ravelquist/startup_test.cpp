@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,42 @@ TEST_F(StartUp, FailedOpenIsFollowedByItsReasonThePortsAndHowToChoose) {
                                "Can not open comport\n/dev/ttyUSB0: No such file or directory\n"
                                "No serial ports found\n" +
                          kChoose);
+}
+
+// A list asked for by name that gives no list ends the start before the
+// port is opened; one found in the folder is only skipped.
+TEST_F(StartUp, AListNamedWithDatThatCannotBeUsedEndsItBeforeThePortOpens) {
+  const std::string good = "game ( name \"T\" rom ( name \"t.gb\" size 32768 crc 46df91ad ) )\n";
+  write_file("good.list", good);
+  write_file("broken.list", "game (\n");
+  std::filesystem::create_directory("folder.list");
+  const auto refusal = [](const std::string &file) {
+    return "ravelquist: the list " + file +
+           " named with --dat can not be used, so no port was opened.\n";
+  };
+  const struct {
+    const char *what;
+    std::vector<std::string> arguments;
+    std::string in_folder;  // a broken *.dat found there, if any
+    std::optional<int> status;
+    std::string err;
+  } cases[] = {
+      {"missing", {"--dat", "typo.list"}, "", 2, refusal("typo.list")},
+      {"broken", {"--dat", "good.list", "--dat", "broken.list"}, "", 2, refusal("broken.list")},
+      {"a folder", {"--dat", "folder.list"}, "", 2, refusal("folder.list")},
+      {"found in the folder too", {"--dat", "./found.dat"}, "found.dat", 2,
+       refusal("./found.dat")},
+      {"good", {"--dat", "good.list"}, "found.dat", std::nullopt, ""},
+  };
+  for (const auto &c : cases) {
+    fake::reset();
+    std::filesystem::remove("found.dat");
+    if (!c.in_folder.empty()) write_file(c.in_folder, "game (\n");
+    const StartUpRun run = start_with(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+    EXPECT_EQ(fake::opened().empty(), c.status.has_value()) << c.what;
+  }
 }
 
 TEST(PausesBeforeExit, OnlyInAWindowOfItsOwnAndNotWhenTurnedOff) {

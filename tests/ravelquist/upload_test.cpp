@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,15 @@ std::string pattern(size_t size) {
 class WriteSave : public testing::Test {
  protected:
   void SetUp() override { fake::reset(); }
-  // Loads GAME.sav and, if that works, writes it.
-  std::string upload() {
-    return output_of([this] {
+  // Loads GAME.sav and, if that works, writes it into a cartridge whose
+  // header announces `cartridge_bytes` of save.
+  std::string upload(std::optional<long long> cartridge_bytes = std::nullopt) {
+    return output_of([&] {
       std::vector<unsigned char> save;
-      loaded = load_save("GAME.sav", save);
-      end = loaded ? write_save(line, save, command.c_str()).end : JobEnd::done;
+      refusal = load_save("GAME.sav", save);
+      if (refusal) return;
+      written = write_save(line, save, command.c_str(), cartridge_bytes);
+      end = written.end;
     });
   }
   // What reached the reader after the command.
@@ -59,7 +63,8 @@ class WriteSave : public testing::Test {
     std::string sent = fake::sent_text();
     return sent.rfind(command, 0) == 0 ? sent.substr(command.size()) : sent;
   }
-  bool loaded = false;
+  std::optional<std::string> refusal;
+  Upload written;
   ReaderLine line;
   JobEnd end = JobEnd::done;
   ScratchDir scratch;
@@ -227,6 +232,62 @@ TEST_F(WriteSave, ReportsWhatASilentOrEarlyStoppingReaderLeftUnsent) {
   EXPECT_EQ(upload(), "###\nThe save file holds 8192 bytes, but the reader took only 192.");
 }
 
+// Measured against the save the header announces: what the cartridge should
+// hold now, and a line when the reader took less than that.
+TEST_F(WriteSave, TellsAndKeepsWhatTheCartridgeShouldHold) {
+  const auto short_line = [](int written, int of) {
+    return "\nOnly " + std::to_string(written) + " of the cartridge's " + std::to_string(of) +
+           " bytes of save were written: the reader asked for no more. Write the save again "
+           "before you play.";
+  };
+  const struct {
+    const char *what;
+    size_t file;
+    std::optional<long long> cartridge;
+    std::vector<std::string> blocks;
+    std::string printed;
+    std::string should_hold;
+  } cases[] = {
+      {"all taken", 512, 512, requests(8), std::string(8, '#'), pattern(512)},
+      {"ended at once", 512, 512, {"END"}, short_line(0, 512), pattern(512)},
+      {"fell silent", 512, 512, requests(3, ""), "###" + short_line(192, 512), pattern(512)},
+      {"padded", 100, 256, requests(4),
+       "####\nThe save file ran out: it holds 100 bytes, the reader took 256; the rest was sent "
+       "as 0xFF.",
+       pattern(100) + std::string(156, '\xFF')},
+      {"padded, then short", 100, 512, requests(2),
+       "##\nThe save file ran out: it holds 100 bytes, the reader took 128; the rest was sent as "
+       "0xFF." + short_line(128, 512),
+       pattern(100) + std::string(412, '\xFF')},
+      {"file larger than the save", 512, 128, requests(2),
+       "##\nThe save file holds 512 bytes, but the reader took only 128.", pattern(128)},
+      {"size not known", 512, std::nullopt, requests(3, ""),
+       "###\nThe save file holds 512 bytes, but the reader took only 192.", pattern(192)},
+  };
+  for (const auto &c : cases) {
+    fake::reset();
+    write_file("GAME.sav", pattern(c.file));
+    fake::set_reader(asking(c.blocks));
+    EXPECT_EQ(upload(c.cartridge), c.printed) << c.what;
+    EXPECT_EQ(written.fell_short, c.printed.find("\nOnly ") != std::string::npos) << c.what;
+    EXPECT_TRUE(std::string(written.should_hold.begin(), written.should_hold.end()) ==
+                c.should_hold)
+        << c.what;
+  }
+}
+
+// A reader gone, or Ctrl-C, has its own line: the save is partly written.
+TEST_F(WriteSave, SaysNoMoreThanPartlyWrittenWhenTheUploadStops) {
+  write_file("GAME.sav", pattern(512));
+  fake::set_reader(asking(requests(8)));
+  fake::unplug_at(700);
+  const std::string printed = upload(512);
+  EXPECT_EQ(printed.find("\nOnly "), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\nThe save in the cartridge is now partly written"), std::string::npos)
+      << printed;
+  EXPECT_FALSE(written.fell_short);
+}
+
 // The command is never sent, so the cartridge's save is still whole.
 TEST_F(WriteSave, SendsNothingWhenCtrlCComesWhileTheReaderBabbles) {
   write_file("GAME.sav", pattern(64));
@@ -247,37 +308,37 @@ TEST_F(WriteSave, NeverTakesLeftoverInputForTheFirstRequest) {
 
 // A FIFO would wait for a writer and /dev/zero never ends: neither is read.
 TEST_F(WriteSave, SendsNothingAtAllWithoutAReadableSaveFile) {
-  const auto refusal = [](const std::string &reason) {
-    return "\nCan not read GAME.sav: " + reason +
+  const auto refused = [](const std::string &reason) {
+    return "Can not read GAME.sav: " + reason +
            ". Nothing was sent; the save in the cartridge is untouched.";
   };
   const struct {
     const char *kind;
     std::function<void()> make;
-    std::string printed;
+    std::string line;
   } cases[] = {
-      {"missing", [] {}, refusal("No such file or directory")},
-      {"folder", [] { std::filesystem::create_directory("GAME.sav"); }, refusal("it is a folder")},
-      {"empty", [] { write_file("GAME.sav", ""); }, refusal("the file is empty")},
-      {"FIFO", [] { ASSERT_EQ(mkfifo("GAME.sav", 0600), 0); }, refusal("it is a FIFO")},
+      {"missing", [] {}, refused("No such file or directory")},
+      {"folder", [] { std::filesystem::create_directory("GAME.sav"); }, refused("it is a folder")},
+      {"empty", [] { write_file("GAME.sav", ""); }, refused("the file is empty")},
+      {"FIFO", [] { ASSERT_EQ(mkfifo("GAME.sav", 0600), 0); }, refused("it is a FIFO")},
       {"link to /dev/zero", [] { ASSERT_EQ(symlink("/dev/zero", "GAME.sav"), 0); },
-       refusal("it is a device")},
+       refused("it is a device")},
       {"dangling link", [] { ASSERT_EQ(symlink("gone.sav", "GAME.sav"), 0); },
-       refusal("it is a link that leads nowhere")},
+       refused("it is a link that leads nowhere")},
       {"over 8 MiB",
        [] {
          write_file("GAME.sav", "");
          std::filesystem::resize_file("GAME.sav", (8 << 20) + 1);
        },
-       refusal("it is larger than 8 MiB, more than any cartridge holds")},
+       refused("it is larger than 8 MiB, more than any cartridge holds")},
   };
   for (const auto &c : cases) {
     fake::reset();
     std::filesystem::remove_all("GAME.sav");
     c.make();
     fake::set_reader(asking(requests(1)));
-    EXPECT_EQ(upload(), c.printed) << c.kind;
-    EXPECT_FALSE(loaded) << c.kind;
+    EXPECT_EQ(upload(), "") << c.kind;  // the caller prints it
+    EXPECT_EQ(refusal, c.line) << c.kind;
     EXPECT_EQ(fake::sent_text(), "") << c.kind;
   }
 }
@@ -289,8 +350,7 @@ TEST_F(WriteSave, LoadsASaveOfTheLargestSizeAlsoBehindALink) {
   ASSERT_EQ(symlink("kept.sav", "GAME.sav"), 0);
   for (const char *name : {"kept.sav", "GAME.sav"}) {
     std::vector<unsigned char> loaded_save;
-    EXPECT_EQ(output_of([&] { loaded = load_save(name, loaded_save); }), "") << name;
-    EXPECT_TRUE(loaded) << name;
+    EXPECT_EQ(load_save(name, loaded_save), std::nullopt) << name;
     EXPECT_TRUE(std::string(loaded_save.begin(), loaded_save.end()) == save) << name;
   }
 }

@@ -97,7 +97,7 @@ std::string command_json(const CommandRecord &record) {
     object["known_good"] = known_good_json(dump);
     object["kept_earlier_as"] = or_null(dump.kept_earlier_as);
   }
-  if (record.backup && record.backup->made) {
+  if (record.backup) {
     const DumpOutcome &kept = record.backup->outcome;
     object["save_backup"] = {{"file", kept.file.empty() ? json(nullptr) : json(kept.file)},
                              {"bytes", kept.bytes},

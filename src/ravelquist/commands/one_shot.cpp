@@ -11,6 +11,7 @@
 #include "ravelquist/commands/image_report.h"
 #include "ravelquist/commands/photos_command.h"
 #include "ravelquist/commands/save_backup.h"
+#include "ravelquist/commands/write_refusal.h"
 #include "ravelquist/console.h"
 #include "ravelquist/images/dump.h"
 #include "ravelquist/images/image_name.h"
@@ -32,7 +33,8 @@ struct Job {
   const CommandLine &options;
   const Checks &checks;
   CommandRecord &record;
-  std::string header_text;
+  const std::vector<unsigned char> &save;  // write-save's FILE, read before the port was opened
+  CollectedReply header_reply;
   std::string game_title;
   HeaderCodes header;
   ReaderLine line{cport_nr};
@@ -67,7 +69,17 @@ int dump_status(ImageKind kind, const DumpOutcome &outcome) {
   return 0;
 }
 
+// A job on the cartridge: none without a header in this run, which would
+// leave an image named after no title.
+std::optional<int> refuse_without_header(Job &job) {
+  const std::optional<std::string> line = missing_header_line(job.header);
+  if (!line) return std::nullopt;
+  say(job, *line);
+  return exit_status(JobEnd::reader_gone);
+}
+
 int run_dump(Job &job, ImageKind kind) {
+  if (const auto refused = refuse_without_header(job)) return *refused;
   const bool rom = kind == ImageKind::rom;
   const std::string file =
       job.options.file.value_or(image_file_name(job.game_title, rom ? ".gb" : ".sav"));
@@ -83,10 +95,13 @@ int run_dump(Job &job, ImageKind kind) {
   record.bytes = outcome.bytes;
   record.expected_bytes = outcome.expected_bytes;
   record.findings.insert(record.findings.end(), outcome.findings.begin(), outcome.findings.end());
-  if (job.checks.report_images) record.report = report_image(kind, outcome, job.header_text);
+  if (job.checks.report_images) {
+    record.report = report_image(kind, outcome, job.header_reply.text);
+  }
   record.dump = std::move(outcome);
   if (end != JobEnd::done) return ended(job, end);
-  if (!rom) {
+  // The note tells of this dump only when the file holds it.
+  if (!rom && record.dump->file == file) {
     const auto photos = camera_save_note(job.game_title, job.header, file);
     if (photos) std::printf("\n%s", photos->c_str());
   }
@@ -104,7 +119,8 @@ bool confirmed(const std::string &what) {
   return false;
 }
 
-// The backup (unless --no-backup), the upload and its read-back.
+// The backup (unless --no-backup), the upload and its read-back. A save the
+// reader took only in part, or that reads back otherwise, fails.
 JobEnd back_up_and_write(Job &job, const SaveToWrite &save, const std::string &what,
                          int &status) {
   CommandRecord &record = job.record;
@@ -112,76 +128,60 @@ JobEnd back_up_and_write(Job &job, const SaveToWrite &save, const std::string &w
     SaveBackup backup;
     const JobEnd end =
         back_up_save(job.line, job.game_title, job.header, job.checks.save_passes, backup);
-    if (backup.made && job.checks.report_images) {
-      report_image(ImageKind::save_ram, backup.outcome, job.header_text);
+    if (job.checks.report_images) {
+      report_image(ImageKind::save_ram, backup.outcome, job.header_reply.text);
     }
     const std::vector<std::string> &lines = backup.outcome.findings;
     record.findings.insert(record.findings.end(), lines.begin(), lines.end());
     record.backup = std::move(backup);
     if (end != JobEnd::done) return end;
-    if (record.backup->made && !record.backup->trusted) {
+    if (!record.backup->trusted) {
       status = STATUS_UNTRUSTED;
       return end;
     }
   }
   std::printf("\n%s ", what.c_str());
-  const Upload upload = write_save(job.line, save.bytes, protocol::WRITE_RAM);
+  const Upload upload = write_save(job.line, save.bytes, protocol::WRITE_RAM, save.cartridge_bytes);
   record.bytes = static_cast<long long>(upload.sent.size());
   record.findings.insert(record.findings.end(), upload.lines.begin(), upload.lines.end());
   JobEnd end = upload.end;
-  if (end == JobEnd::done && save.note) say(job, *save.note);
-  // Only a reader that said it is done holds the whole save to read back.
-  if (end == JobEnd::done && upload.ended_by_reader && job.checks.read_back_saves) {
+  if (const auto note = note_after(save, upload)) say(job, *note);
+  if (job.checks.read_back_saves && can_read_back(upload)) {
     std::optional<ReadBackComparison> compared;
-    end = read_save_back(job.line, upload.sent, &compared);
+    end = read_save_back(job.line, upload.should_hold, &compared);
     record.read_back = compared;
     if (compared) record.findings.push_back(read_back_line(*compared));
   }
-  if (record.read_back && record.read_back->first_difference) status = STATUS_FAILED_CHECK;
+  if (upload.fell_short || (record.read_back && record.read_back->first_difference)) {
+    status = STATUS_FAILED_CHECK;
+  }
   return end;
 }
 
 int run_write(Job &job, bool erase) {
-  if (job.header.not_a_header) {
-    say(job, "What the reader sent for the header was not a cartridge header, so it is not clear "
-             "which cartridge is in it. Nothing was sent.");
-    return exit_status(JobEnd::reader_gone);
+  const auto refused = refuse_write(job.header, erase ? SaveWrite::erase : SaveWrite::from_file);
+  if (refused) {
+    say(job, refused->line);
+    return refused->no_header ? exit_status(JobEnd::reader_gone) : STATUS_REFUSED;
   }
-  if (!job.header.received) {
-    say(job, "No header came from the reader, so it is not clear which cartridge is in it. "
-             "Nothing was sent.");
-    return exit_status(JobEnd::reader_gone);
-  }
-  const std::optional<long long> ram_size = announced_size(ImageKind::save_ram, job.header);
-  job.record.expected_bytes = ram_size;
   SaveToWrite save;
   std::string asking, writing;
   if (erase) {
-    if (!ram_size) {
-      say(job, "The header's RAM size code gives no size Ravelquist knows, so nothing can be "
-               "erased. Nothing was sent.");
-      return STATUS_REFUSED;
-    }
-    if (*ram_size == 0) {
-      say(job, "The cartridge announces no save RAM, so there is nothing to erase. Nothing was "
-               "sent.");
-      return STATUS_REFUSED;
-    }
-    save.bytes.assign(static_cast<size_t>(*ram_size), 0xFF);
-    asking = "Going to fill the save RAM with " + std::to_string(*ram_size) + " bytes of 0xFF...";
+    save = erased_save(job.header);
+    asking = "Going to fill the save RAM with " + std::to_string(save.bytes.size()) +
+             " bytes of 0xFF...";
     writing = "Erasing the save RAM...";
   } else {
     const std::string &file = *job.options.file;
-    std::vector<unsigned char> bytes;
-    if (!load_save(file, bytes)) return STATUS_REFUSED;
-    save = save_to_write(file, std::move(bytes), job.header);
-    if (save.refusal) {
-      say(job, *save.refusal);
-      return STATUS_REFUSED;
-    }
+    save = save_to_write(file, job.save, job.header);
     job.record.file = file;
     asking = "Going to write to RAM from " + file + "...";
     writing = "Writing to RAM from " + file + "...";
+  }
+  job.record.expected_bytes = save.cartridge_bytes;
+  if (save.refusal) {
+    say(job, *save.refusal);
+    return STATUS_REFUSED;
   }
   // Without --yes the input is a terminal here: the refusal came before the port was opened.
   if (!job.options.yes && !confirmed(asking)) return STATUS_REFUSED;
@@ -196,7 +196,7 @@ int run_write(Job &job, bool erase) {
 int run_job(Job &job) {
   const std::string &command = *job.options.command;
   if (command == "info") {
-    return reply_has_lines(job.header_text) ? 0 : exit_status(JobEnd::reader_gone);
+    return reply_has_lines(job.header_reply.text) ? 0 : exit_status(JobEnd::reader_gone);
   }
   if (command == "dump-rom") return run_dump(job, ImageKind::rom);
   if (command == "dump-save") return run_dump(job, ImageKind::save_ram);
@@ -214,24 +214,35 @@ int run(const ParsedCommandLine &command, CommandRecord &record) {
     record.findings.push_back(line);
     return STATUS_REFUSED;
   }
+  // FILE is read before the port is opened: a save that cannot be written
+  // asks nothing of the reader.
+  std::vector<unsigned char> save;
+  const auto load_file = [&]() -> std::optional<int> {
+    if (*options.command != "write-save") return std::nullopt;
+    const std::optional<std::string> refused = load_save(*options.file, save);
+    if (!refused) return std::nullopt;
+    std::printf("%s\n", refused->c_str());
+    record.findings.push_back(*refused);
+    return STATUS_REFUSED;
+  };
   Checks checks;
-  std::optional<int> status = start_up(command, checks);
+  std::optional<int> status = start_up(command, checks, load_file);
   if (status) return *status;
   // A command's write is read back unless --no-verify says otherwise.
   checks.read_back_saves = !options.no_verify;
 
-  Job job{options, checks, record, "", "", {}};
+  Job job{options, checks, record, save, {}, "", {}};
   std::fflush(stdout);
-  const JobEnd end = request_header(job.line, job.header_text);
+  const JobEnd end = request_header(job.line, job.header_reply);
   int result;
   if (end != JobEnd::done) {
     result = ended(job, end);
   } else {
-    if (!reply_has_lines(job.header_text)) {
+    if (!reply_has_lines(job.header_reply.text)) {
       std::printf("%s\n", no_answer_line().c_str());
       record.findings.push_back(no_answer_line());
     }
-    job.header = show_header(job.header_text, job.game_title);
+    job.header = show_header(job.header_reply, job.game_title);
     if (job.header.received) {
       record.title = job.game_title;
       record.header = job.header;

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/host.h"
+#include "host/part_file.h"
+#include "ravelquist/job_end.h"
 #include "ravelquist/photos/camera_save.h"
 #include "ravelquist/photos/photo_files.h"
 #include "ravelquist/photos/photo_options.h"
@@ -84,11 +87,23 @@ int run_photos_command(const std::vector<std::string> &arguments) {
     mention_deleted(album, options);
     return 0;
   }
-  const std::optional<WriteFailure> failure =
-      write_photo_files(options.output_folder, plan, options.scale, options.palette);
-  if (failure) {
-    return refuse((failure->folder ? "Can not write into the folder " : "Could not write ") +
-                  failure->path + ": " + failure->reason + ". Nothing was written.");
+  // Ctrl-C and the like stop the run between pictures, and it undoes itself.
+  defer_interrupts();
+  const PhotoWrite write = write_photo_files(options.output_folder, plan, options.scale,
+                                             options.palette, interrupt_requested);
+  const JobEnd end = end_job(write.stopped ? JobEnd::interrupted : JobEnd::done);
+  for (const std::string &leftover : write.leftovers_removed) {
+    std::printf("%s\n", leftover_removed_line(leftover).c_str());
+  }
+  if (write.stopped) {
+    std::printf("Interrupted: nothing was written.\n");
+    return exit_status(end);
+  }
+  if (write.failure) {
+    const WriteFailure &failure = *write.failure;
+    refuse((failure.folder ? "Can not write into the folder " : "Could not write ") +
+           failure.path + ": " + failure.reason + ". Nothing was written.");
+    return end == JobEnd::done ? REFUSED : exit_status(end);
   }
 
   std::vector<std::string> written;
@@ -103,5 +118,5 @@ int run_photos_command(const std::vector<std::string> &arguments) {
   std::printf("Wrote %s to %s.\n", listed(written).c_str(),
               folder_shown(options.output_folder).c_str());
   mention_deleted(album, options);
-  return 0;
+  return exit_status(end);
 }

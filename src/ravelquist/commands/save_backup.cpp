@@ -11,18 +11,20 @@
 JobEnd back_up_save(ReaderLine &line, const std::string &game_title, const HeaderCodes &header,
                     int passes, SaveBackup &backup) {
   backup = SaveBackup{};
-  if (announced_size(ImageKind::save_ram, header) == 0LL) return JobEnd::done;
-  const std::string name = dated_name(image_file_name(game_title, ".sav"), local_now());
-  std::printf("\nKeeping the cartridge's save in %s... ", name.c_str());
-  const JobEnd end = write_to_file(line, name, protocol::READ_RAM, ImageKind::save_ram, header, {},
-                                   &backup.outcome, passes);
-  backup.made = true;
+  const std::string file_name = image_file_name(game_title, ".sav");
+  const LocalTime now = local_now();
+  std::printf("\nKeeping the cartridge's save in %s... ", dated_name(file_name, now).c_str());
+  const JobEnd end = write_to_file(line, file_name, protocol::READ_RAM, ImageKind::save_ram, header,
+                                   {}, &backup.outcome, passes, now);
   if (end != JobEnd::done) return end;
   backup.trusted = backup.outcome.trusted;
-  const std::string said =
-      backup.trusted ? "The cartridge's save is kept in " + name + "."
-                     : std::string("The cartridge's save could not be read in full, so nothing was "
-                                   "written to it.");
+  // Another run may have taken the name in this second: the save is where the dump put it.
+  std::string said = "The cartridge's save is kept in " + backup.outcome.file + ".";
+  if (!backup.trusted) {
+    said = backup.outcome.file_failed
+               ? "The cartridge's save could not be kept, so nothing was written to it."
+               : "The cartridge's save could not be read in full, so nothing was written to it.";
+  }
   std::printf("\n%s", said.c_str());
   backup.outcome.findings.push_back(said);
   return end;

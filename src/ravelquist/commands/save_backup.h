@@ -10,15 +10,16 @@
 #include "ravelquist/link/reader_line.h"
 
 struct SaveBackup {
-  bool made = false;         // a read was made (not for a cartridge without save RAM)
-  bool trusted = false;      // and may stand for the save: the write may go ahead
-  DumpOutcome outcome;       // what that read gave
+  bool trusted = false;  // the read may stand for the save: the write may go ahead
+  DumpOutcome outcome;   // what that read gave
 };
 
 // Reads the cartridge's save into "<name>.<YYYY-MM-DD_HH-MM-SS>.sav" (local
-// time), <name> from the title as the menu names images. One line names it,
-// or says why the write must not happen: an empty read, or one that cannot
-// be trusted, such as one whose `passes` differ. A cartridge whose header
-// announces no save RAM is skipped.
+// time; "_2" and on when another file has that name), <name> from the title
+// as the menu names images, reading it `passes` times. One line names it,
+// or says why the write must not happen: an empty read, one that cannot be
+// trusted (kept as ".bad"), such as one whose passes differ, or one that no
+// file could take. The header announces save RAM: a write to a cartridge
+// without it is refused before this.
 JobEnd back_up_save(ReaderLine &line, const std::string &game_title, const HeaderCodes &header,
                     int passes, SaveBackup &backup);

@@ -10,6 +10,7 @@
 
 #include "host/files.h"
 #include "host/host_clock.h"
+#include "host/part_file.h"
 #include "ravelquist/images/earlier_image.h"
 #include "ravelquist/images/read_passes.h"
 #include "ravelquist/known_good/dump_hash.h"
@@ -21,13 +22,6 @@ namespace {
 
 // Why the last file operation failed, in the system's words.
 std::string last_error() { return std::strerror(errno != 0 ? errno : EIO); }
-
-// Moves a finished image to `to`, over any file there; empty or the reason.
-std::string move_file(const std::string &from, const std::string &to) {
-  std::error_code error;
-  std::filesystem::rename(from, to, error);
-  return error ? error.message() : std::string();
-}
 
 bool file_exists(const std::string &name) {
   std::error_code ignored;
@@ -94,49 +88,107 @@ std::string lost_on_the_line(long errors) {
   return text;
 }
 
-// Puts the finished "<file_name>.part" where `verdict` says it belongs.
-// An earlier file with other bytes is first moved to a dated name.
-void keep_image(const std::string &partial_name, const std::string &file_name,
-                const ImageVerdict &verdict, long long size, DumpOutcome &outcome) {
-  if (verdict.trusted || !file_exists(file_name)) {
+// When the finished image cannot take the name it should have.
+void kept_as_part(PartFile &part, const std::string &file_name, const std::string &error,
+                  DumpOutcome &outcome) {
+  part.keep();
+  outcome.file = part.name();
+  outcome.file_failed = true;
+  say(outcome, "Could not replace " + file_name + ": " + error + ". The new image is kept as " +
+                   part.name() + ".");
+}
+
+// Gives a trusted image `file_name`. An earlier file there with other bytes
+// is first moved to a dated name; nothing that another run puts there
+// meanwhile is replaced.
+void put_under_own_name(PartFile &part, const std::string &file_name, DumpOutcome &outcome) {
+  for (;;) {
     std::string error;
-    if (verdict.trusted) {
-      outcome.kept_earlier_as = keep_earlier_image(file_name, partial_name, error);
-    }
-    if (outcome.kept_earlier_as) {
-      say(outcome, "The earlier " + file_name + " holds other bytes, so it is kept as " +
-                       *outcome.kept_earlier_as + ".");
+    const std::optional<std::string> kept = keep_earlier_image(file_name, part.name(), error);
+    if (kept) {
+      outcome.kept_earlier_as = kept;
+      say(outcome,
+          "The earlier " + file_name + " holds other bytes, so it is kept as " + *kept + ".");
     } else if (!error.empty()) {
-      outcome.file = partial_name;
+      part.keep();
+      outcome.file = part.name();
+      outcome.file_failed = true;
       say(outcome, "Could not keep the earlier " + file_name + " under a dated name: " + error +
-                       ". It is left as it was, and the new image is kept as " + partial_name +
+                       ". It is left as it was, and the new image is kept as " + part.name() +
                        ".");
       return;
     }
-    error = move_file(partial_name, file_name);
-    outcome.file = error.empty() ? file_name : partial_name;
-    outcome.trusted = verdict.trusted && error.empty();
-    if (!error.empty()) {
-      say(outcome, "Could not replace " + file_name + ": " + error + ". The new image is kept as " +
-                       partial_name + ".");
+    // What is left there holds the same bytes, or is a link, which the
+    // image takes the place of.
+    const FileChange change =
+        part.move_to(file_name, file_exists(file_name) ? Replacing::allowed : Replacing::never);
+    if (change.outcome == FileChange::done) {
+      outcome.file = file_name;
+      outcome.trusted = true;
+      return;
     }
-    return;
+    if (change.outcome == FileChange::failed) {
+      return kept_as_part(part, file_name, change.reason, outcome);
+    }
   }
+}
+
+// Keeps what an untrusted dump received as "<name>.bad"; `line` begins the
+// line that says so.
+void keep_as_bad(PartFile &part, const std::string &name, std::string line,
+                 DumpOutcome &outcome) {
+  const std::string bad_name = name + ".bad";
+  const FileChange change = part.move_to(bad_name, Replacing::allowed);
+  if (change.outcome == FileChange::done) {
+    outcome.file = bad_name;
+    say(outcome, line + "what was received is in " + bad_name + ".");
+  } else {
+    part.keep();
+    outcome.file = part.name();
+    outcome.file_failed = true;
+    say(outcome, line + "what was received is in " + part.name() + ", since " + bad_name +
+                     " could not be written: " + change.reason + ".");
+  }
+}
+
+// Puts the finished part where `verdict` says it belongs.
+void keep_image(PartFile &part, const std::string &file_name, const ImageVerdict &verdict,
+                long long size, DumpOutcome &outcome) {
+  if (verdict.trusted) return put_under_own_name(part, file_name, outcome);
+  if (!file_exists(file_name)) {
+    const FileChange change = part.move_to(file_name, Replacing::never);
+    if (change.outcome == FileChange::done) {
+      outcome.file = file_name;
+      return;
+    }
+    if (change.outcome == FileChange::failed) {
+      return kept_as_part(part, file_name, change.reason, outcome);
+    }
+  }  // else another run put an image there meanwhile: this one goes beside it
   std::string line = "This dump can not be trusted, so the earlier " + file_name +
                      " is left as it was";
   if (size == 0) {
-    std::remove(partial_name.c_str());
     say(outcome, line + ".");
     return;
   }
-  const std::string bad_name = file_name + ".bad";
-  std::string error = move_file(partial_name, bad_name);
-  outcome.file = error.empty() ? bad_name : partial_name;
-  if (error.empty()) {
-    say(outcome, line + "; what was received is in " + bad_name + ".");
-  } else {
-    say(outcome, line + "; what was received is in " + partial_name + ", since " + bad_name +
-                     " could not be written: " + error + ".");
+  keep_as_bad(part, file_name, line + "; ", outcome);
+}
+
+// The same for a dated copy of its own.
+void keep_dated_copy(PartFile &part, const std::string &file_name, const LocalTime &when,
+                     const ImageVerdict &verdict, long long size, DumpOutcome &outcome) {
+  if (verdict.trusted) {
+    std::string error;
+    const std::string name = move_to_dated_name(
+        [&](const std::string &to) { return part.move_to(to, Replacing::never); }, file_name,
+        when, error);
+    if (name.empty()) return kept_as_part(part, dated_name(file_name, when), error, outcome);
+    outcome.file = name;
+    outcome.trusted = true;
+    return;
+  }
+  if (size > 0) {
+    keep_as_bad(part, dated_name(file_name, when), "This dump can not be trusted; ", outcome);
   }
 }
 
@@ -145,18 +197,24 @@ void keep_image(const std::string &partial_name, const std::string &file_name,
 JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char *command,
                      ImageKind kind, const HeaderCodes &header,
                      const std::vector<KnownGoodList> &known_good, DumpOutcome *wanted,
-                     int passes) {
+                     int passes, const std::optional<LocalTime> &dated_at) {
   DumpOutcome local;
   DumpOutcome &outcome = wanted != nullptr ? *wanted : local;
   outcome = DumpOutcome{};
   const auto announced = announced_size(kind, header);
   outcome.expected_bytes = announced;
   std::fflush(stdout);
-  const std::string partial_name = file_name + ".part";
-  std::string create_error;
-  std::FILE *image = create_own_file(partial_name, create_error);
-  if (image == nullptr) {
-    say(outcome, "Can not create " + partial_name + ": " + create_error +
+  const std::string name = dated_at ? dated_name(file_name, *dated_at) : file_name;
+  PartFile part(name);
+  const auto say_leftovers = [&] {
+    for (const std::string &leftover : part.leftovers_removed()) {
+      say(outcome, leftover_removed_line(leftover));
+    }
+  };
+  if (part.stream() == nullptr) {
+    say_leftovers();
+    outcome.file_failed = true;
+    say(outcome, "Can not create " + part.name() + ": " + part.reason() +
                      ". Nothing was asked of the reader.");
     return JobEnd::done;
   }
@@ -184,7 +242,7 @@ JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char 
       // After a failed write the stream is still read to its end, so that
       // none of it is mistaken for the answer to the next command.
       errno = 0;
-      if (write_error.empty() && std::fwrite(block.bytes, 1, count, image) != count) {
+      if (write_error.empty() && std::fwrite(block.bytes, 1, count, part.stream()) != count) {
         write_error = last_error();
       }
       tally_block(tally, block.bytes, block.count);
@@ -203,22 +261,19 @@ JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char 
   outcome.transfer_ms = monotonic_ms() - started_ms;
   outcome.bytes = tally.size;
   outcome.passes = comparison.agreement();
-  errno = 0;
-  if (std::fclose(image) != 0 && write_error.empty()) write_error = last_error();
+  if (write_error.empty()) write_error = part.flush();
+  say_leftovers();
 
+  // Whatever is not kept below, the part's end removes.
   if (stream.end == JobEnd::interrupted) {
-    std::remove(partial_name.c_str());
-    say(outcome, "Interrupted: the dump was stopped and not saved; an earlier " + file_name +
+    say(outcome, "Interrupted: the dump was stopped and not saved; an earlier " + name +
                      " is left as it was.");
     return stream.end;
   }
-  if (stream.end != JobEnd::done && tally.size == 0) {
-    std::remove(partial_name.c_str());  // nothing came before the line failed
-    return stream.end;
-  }
+  if (stream.end != JobEnd::done && tally.size == 0) return stream.end;  // nothing came
   if (!write_error.empty()) {
-    std::remove(partial_name.c_str());
-    say(outcome, "Could not write " + file_name + ": " + write_error + ". The dump of " +
+    outcome.file_failed = true;
+    say(outcome, "Could not write " + name + ": " + write_error + ". The dump of " +
                      std::to_string(tally.size) +
                      " bytes was not saved, and an earlier file of that name is left as it was.");
     return stream.end;
@@ -241,8 +296,12 @@ JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char 
     verdict.trusted = false;
   }
   if (stream.end != JobEnd::done) verdict.trusted = false;
+  outcome.expected_bytes = verdict.expected_bytes;
   for (const std::string &finding : findings) say(outcome, finding);
   if (kind == ImageKind::save_ram) outcome.blank = verdict.blank;
+  // A cartridge without save RAM sends nothing, and no empty file may pass
+  // for its save.
+  if (tally.size == 0 && announced == 0LL) return stream.end;
   outcome.digest = check.finish();
   if (verdict.trusted) {
     check.report(outcome);
@@ -255,6 +314,10 @@ JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char 
                    "a loose contact.");
     }
   }
-  keep_image(partial_name, file_name, verdict, tally.size, outcome);
+  if (dated_at) {
+    keep_dated_copy(part, file_name, *dated_at, verdict, tally.size, outcome);
+  } else {
+    keep_image(part, file_name, verdict, tally.size, outcome);
+  }
   return stream.end;
 }

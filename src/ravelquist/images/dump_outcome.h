@@ -17,6 +17,7 @@ struct DumpOutcome {
   std::optional<DumpDigest> digest;      // empty when libgcrypt refused the hashes
   std::vector<std::string> findings;     // every line printed after the progress
   bool trusted = false;                  // and written under its own name
+  bool file_failed = false;  // it could not be written, or not put under its name
   std::optional<KnownGoodMatch> known_good;  // empty: not looked up
   std::optional<std::string> kept_earlier_as;
   ImageTally tally;  // the image (the first pass's bytes) and their sum

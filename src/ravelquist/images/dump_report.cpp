@@ -3,9 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
+#include "host/part_file.h"
 #include "ravelquist/images/rom_header_layout.h"
 #include "ravelquist/link/header.h"
 #include "ravelquist/link/reply.h"
@@ -175,35 +174,25 @@ std::string dump_report(ImageKind kind, const DumpOutcome &outcome, const Report
   return valid_utf8(text);
 }
 
-std::string write_dump_report(ImageKind kind, const DumpOutcome &outcome,
-                              const ReportContext &context, std::string &error) {
-  error.clear();
-  const std::string name = outcome.file + ".txt";
-  const std::string partial = name + ".part";
+ReportWrite write_dump_report(ImageKind kind, const DumpOutcome &outcome,
+                              const ReportContext &context) {
+  ReportWrite report;
+  report.name = outcome.file + ".txt";
   const std::string text = dump_report(kind, outcome, context);
-  // Only a file of its own is written: something already there is left alone.
-  std::error_code ignored;
-  if (std::filesystem::exists(std::filesystem::symlink_status(partial, ignored))) {
-    error = partial + " is in the way";
-    return name;
+  PartFile part(report.name);
+  report.leftovers_removed = part.leftovers_removed();
+  if (part.stream() == nullptr) {
+    report.error = part.name() + ": " + part.reason();
+    return report;
   }
   errno = 0;
-  std::FILE *file = std::fopen(partial.c_str(), "wb");
-  if (file == nullptr) {
-    error = std::strerror(errno != 0 ? errno : EIO);
-    return name;
+  if (std::fwrite(text.data(), 1, text.size(), part.stream()) != text.size()) {
+    report.error = std::strerror(errno != 0 ? errno : EIO);
+    return report;
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (std::fclose(file) != 0 || !written) {
-    error = std::strerror(errno != 0 ? errno : EIO);
-    std::remove(partial.c_str());
-    return name;
-  }
-  std::error_code failed;
-  std::filesystem::rename(partial, name, failed);
-  if (failed) {
-    error = failed.message();
-    std::remove(partial.c_str());
-  }
-  return name;
+  report.error = part.flush();
+  if (!report.error.empty()) return report;
+  const FileChange change = part.move_to(report.name, Replacing::allowed);
+  if (change.outcome != FileChange::done) report.error = change.reason;
+  return report;
 }

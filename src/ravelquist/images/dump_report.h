@@ -22,8 +22,13 @@ std::string iso_8601(const LocalTime &when);
 // The report's text.
 std::string dump_report(ImageKind kind, const DumpOutcome &outcome, const ReportContext &context);
 
-// Writes the report beside outcome.file, through a file of its own that
-// replaces an earlier report only when complete. Gives the report's name,
-// or `error` the reason it could not be written.
-std::string write_dump_report(ImageKind kind, const DumpOutcome &outcome,
-                              const ReportContext &context, std::string &error);
+struct ReportWrite {
+  std::string name;   // "<image>.txt"
+  std::string error;  // why it could not be written; empty when it was
+  std::vector<std::string> leftovers_removed;  // to make room for its ".part"
+};
+
+// Writes the report beside outcome.file, through a ".part" of its own (see
+// PartFile) that replaces an earlier report only when complete.
+ReportWrite write_dump_report(ImageKind kind, const DumpOutcome &outcome,
+                              const ReportContext &context);

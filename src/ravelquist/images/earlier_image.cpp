@@ -1,11 +1,7 @@
 #include "ravelquist/images/earlier_image.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <system_error>
-
-#include "host/files.h"
 
 namespace {
 
@@ -16,17 +12,35 @@ std::string stamp(const LocalTime &when) {
   return text;
 }
 
-bool exists(const std::string &name) {
-  std::error_code ignored;
-  return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
+// Where the extension of the file that `file_name` names begins; its end
+// when there is none. A leading dot (".gb": no title came) begins none.
+size_t extension_at(const std::string &file_name) {
+  const size_t slash = file_name.find_last_of("/\\");
+  const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = file_name.rfind('.');
+  return dot == std::string::npos || dot <= leaf ? file_name.size() : dot;
 }
 
 }  // namespace
 
-std::string dated_name(const std::string &file_name, const LocalTime &when) {
-  const size_t dot = file_name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return file_name + "." + stamp(when);
-  return file_name.substr(0, dot) + "." + stamp(when) + file_name.substr(dot);
+std::string dated_name(const std::string &file_name, const LocalTime &when, int number) {
+  std::string dated = file_name;
+  dated.insert(extension_at(file_name),
+               "." + stamp(when) + (number > 1 ? "_" + std::to_string(number) : ""));
+  return dated;
+}
+
+std::string move_to_dated_name(const MoveNeverReplacing &move, const std::string &file_name,
+                               const LocalTime &when, std::string &error) {
+  for (int number = 1;; ++number) {
+    const std::string name = dated_name(file_name, when, number);
+    const FileChange change = move(name);
+    if (change.outcome == FileChange::done) return name;
+    if (change.outcome == FileChange::failed) {
+      error = change.reason;
+      return "";
+    }
+  }
 }
 
 bool same_contents(const std::string &first, const std::string &second) {
@@ -56,26 +70,12 @@ std::optional<std::string> keep_earlier_image(const std::string &file_name,
     error = "its date could not be read";
     return std::nullopt;
   }
-  // Two earlier files changed in the same second each keep a name of their
-  // own: "_2", "_3"... before the extension.
-  const std::string dated = dated_name(file_name, *changed);
-  const size_t dot = file_name.rfind('.');
-  const size_t extension = dot == std::string::npos || dot == 0 ? 0 : file_name.size() - dot;
-  std::string kept = dated;
-  for (int extra = 2; exists(kept); ++extra) {
-    kept = dated;
-    kept.insert(dated.size() - extension, "_" + std::to_string(extra));
-  }
-  std::error_code failed;
-  std::filesystem::rename(file_name, kept, failed);
-  if (failed) {
-    error = failed.message();
-    return std::nullopt;
-  }
+  const std::string kept = move_to_dated_name(
+      [&](const std::string &to) { return rename_file(file_name, to, Replacing::never); },
+      file_name, *changed, error);
+  if (kept.empty()) return std::nullopt;
   // The earlier image's report goes with it, so that the new one does not replace it.
   const std::string report = file_name + ".txt";
-  if (is_plain_file(report) && !exists(kept + ".txt")) {
-    std::filesystem::rename(report, kept + ".txt", failed);
-  }
+  if (is_plain_file(report)) rename_file(report, kept + ".txt", Replacing::never);
   return kept;
 }

@@ -196,6 +196,7 @@ std::optional<long long> announced_size(ImageKind kind, const HeaderCodes &heade
 
 ImageVerdict judge_image(ImageKind kind, const ImageTally &tally, const HeaderCodes &header) {
   ImageVerdict verdict;
+  verdict.expected_bytes = announced_size(kind, header);
   std::vector<std::string> &findings = verdict.findings;
   if (tally.size == 0) {
     verdict.trusted = false;
@@ -216,6 +217,7 @@ ImageVerdict judge_image(ImageKind kind, const ImageTally &tally, const HeaderCo
   }
   const std::optional<KnownSize> expected = known_size(kind, tally, header);
   const bool has_head = tally.size >= static_cast<long long>(ImageTally::HEAD_SIZE);
+  if (expected) verdict.expected_bytes = expected->bytes;
   if (!expected) {
     verdict.trusted = false;
     findings.push_back(unknown_size_finding(kind, header));

@@ -55,6 +55,7 @@ struct ImageVerdict {
   bool trusted = true;
   bool needs_verification = false;
   bool blank = false;  // a save of only 0xFF or only 0x00 bytes, which is still kept
+  std::optional<long long> expected_bytes;  // the size it was measured against, if any
 };
 
 ImageVerdict judge_image(ImageKind kind, const ImageTally &tally, const HeaderCodes &header);

@@ -20,6 +20,7 @@ const char *const UNTOUCHED = " Nothing was sent; the save in the cartridge is u
 SaveToWrite save_to_write(const std::string &file_name, std::vector<unsigned char> save,
                           const HeaderCodes &header) {
   SaveToWrite fitted;
+  fitted.cartridge_bytes = announced_size(ImageKind::save_ram, header);
   const auto size = static_cast<long long>(save.size());
   const int type = header.cartridge_type.value_or(0);
   if (protocol::has_built_in_ram(type) && size < protocol::BUILT_IN_RAM) {
@@ -32,8 +33,8 @@ SaveToWrite save_to_write(const std::string &file_name, std::vector<unsigned cha
                       "and nothing is padded into it." + UNTOUCHED;
     return fitted;
   }
-  const std::optional<long long> ram = announced_size(ImageKind::save_ram, header);
-  if (protocol::has_timer(type) && ram && *ram > 0) {
+  const std::optional<long long> ram = fitted.cartridge_bytes;
+  if (protocol::has_timer(type) && ram) {
     for (long long tail : CLOCK_TAILS) {
       if (size != *ram + tail) continue;
       save.resize(static_cast<size_t>(*ram));
@@ -45,4 +46,16 @@ SaveToWrite save_to_write(const std::string &file_name, std::vector<unsigned cha
   }
   fitted.bytes = std::move(save);
   return fitted;
+}
+
+SaveToWrite erased_save(const HeaderCodes &header) {
+  SaveToWrite erased;
+  erased.cartridge_bytes = announced_size(ImageKind::save_ram, header);
+  erased.bytes.assign(static_cast<size_t>(erased.cartridge_bytes.value_or(0)), 0xFF);
+  return erased;
+}
+
+std::optional<std::string> note_after(const SaveToWrite &save, const Upload &upload) {
+  if (upload.end != JobEnd::done || upload.fell_short) return std::nullopt;
+  return save.note;
 }

@@ -102,3 +102,15 @@ std::vector<KnownGoodList> load_known_good_lists(const std::vector<std::string> 
   std::fflush(stdout);
   return lists;
 }
+
+std::vector<std::string> lists_not_loaded(const std::vector<std::string> &given,
+                                          const std::vector<KnownGoodList> &lists) {
+  std::vector<std::string> missing;
+  for (const std::string &path : given) {
+    const auto loaded = [&](const KnownGoodList &list) {
+      return list.file == path || same_file(list.file, path);
+    };
+    if (std::none_of(lists.begin(), lists.end(), loaded)) missing.push_back(path);
+  }
+  return missing;
+}

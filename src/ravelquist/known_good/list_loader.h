@@ -12,3 +12,8 @@ std::vector<std::string> find_list_files(const std::vector<std::string> &given);
 // list that loads and one line with the line and the reason for one that
 // does not, which is then left out.
 std::vector<KnownGoodList> load_known_good_lists(const std::vector<std::string> &files);
+
+// The files of `given` (named with --dat) that gave none of `lists`: each
+// was skipped, with its reason.
+std::vector<std::string> lists_not_loaded(const std::vector<std::string> &given,
+                                          const std::vector<KnownGoodList> &lists);

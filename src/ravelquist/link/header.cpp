@@ -12,9 +12,9 @@
 #include "ravelquist/shown_text.h"
 #include "rs232/rs232.h"
 
-JobEnd request_header(ReaderLine &line, std::string &header_text) {
+JobEnd request_header(ReaderLine &line, CollectedReply &reply) {
   using namespace protocol;
-  header_text.clear();
+  reply = CollectedReply{};
   delay_ms(HEADER_PAUSE_MS);
   JobEnd stale = discard_stale_input(line);
   if (stale != JobEnd::done) return stale;
@@ -25,7 +25,7 @@ JobEnd request_header(ReaderLine &line, std::string &header_text) {
     if (RS232_IsGone(line.port)) return JobEnd::reader_gone;
     if (poll > 0) delay_ms(HEADER_POLL_MS);
     poll_block(line.port, block);
-    collect_header_reply(header_text, block);
+    collect_header_reply(reply, block);
   }
   return RS232_IsGone(line.port) ? JobEnd::reader_gone : JobEnd::done;
 }
@@ -34,12 +34,12 @@ bool reply_has_lines(const std::string &header_text) {
   return !read_header_reply(header_text).lines.empty();
 }
 
-HeaderCodes show_header(const std::string &header_text, std::string &game_title) {
-  const HeaderReply reply = read_header_reply(header_text);
+HeaderCodes show_header(const CollectedReply &collected, std::string &game_title) {
+  const HeaderReply reply = read_header_reply(collected.text);
   const auto &lines = reply.lines;
   HeaderCodes codes;
-  codes.received = reply.is_header;
-  codes.not_a_header = !reply.is_header && !lines.empty();
+  codes.received = reply.is_header && !collected.cut;
+  codes.not_a_header = !codes.received && !lines.empty();
   // A garbled code reads as 0, as the display always had it.
   int cartridge_type = 0;
   if (lines.size() > 0) {
@@ -60,10 +60,22 @@ HeaderCodes show_header(const std::string &header_text, std::string &game_title)
     ram_code = read_decimal(lines[3]);
     std::printf("RAM size... %s\n", ram_size_text(ram_code, cartridge_type));
   }
-  if (reply.is_header) {
+  if (codes.received) {
     codes.cartridge_type = cartridge_type;
     codes.rom_code = rom_code;
     codes.ram_code = ram_code;
   }
   return codes;
+}
+
+std::optional<std::string> missing_header_line(const HeaderCodes &header) {
+  if (header.not_a_header) {
+    return "What the reader sent for the header was not a cartridge header, so it is not clear "
+           "which cartridge is in it. Nothing was sent.";
+  }
+  if (!header.received) {
+    return "No header came from the reader, so it is not clear which cartridge is in it. "
+           "Nothing was sent.";
+  }
+  return std::nullopt;
 }

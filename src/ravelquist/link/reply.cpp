@@ -25,10 +25,14 @@ bool is_decimal_number(std::string_view line) {
 
 }  // namespace
 
-void collect_header_reply(std::string &reply, const ReceivedBlock &block) {
+void collect_header_reply(CollectedReply &reply, const ReceivedBlock &block) {
   for (char c : bytes_of(block)) {
-    if (reply.size() >= protocol::HEADER_TEXT_LIMIT) return;
-    if (c != '\0') reply += c;
+    if (c == '\0') continue;
+    if (reply.text.size() >= protocol::HEADER_TEXT_LIMIT) {
+      reply.cut = true;
+      return;
+    }
+    reply.text += c;
   }
 }
 

@@ -8,9 +8,17 @@
 
 #include "ravelquist/link/received_block.h"
 
+// The reply to one header query as it was taken in: its bytes, NULs
+// dropped, up to the reply's limit. `cut` when the reader sent more than
+// that: the end of the reply is lost, so it is no header.
+struct CollectedReply {
+  std::string text;
+  bool cut = false;
+};
+
 // Adds a block of the header reply to `reply`: NULs are padding and are
 // dropped; past the reply's limit the rest is dropped too.
-void collect_header_reply(std::string &reply, const ReceivedBlock &block);
+void collect_header_reply(CollectedReply &reply, const ReceivedBlock &block);
 
 // The header reply, taken apart. Its lines are the pieces between runs of
 // CR and LF (NULs dropped first); a reply is a header when its first line is

@@ -6,13 +6,13 @@
 #include "ravelquist/link/dump_stream.h"
 #include "ravelquist/link/protocol.h"
 
-JobEnd read_save_back(ReaderLine &line, const std::vector<unsigned char> &sent,
+JobEnd read_save_back(ReaderLine &line, const std::vector<unsigned char> &expected,
                       std::optional<ReadBackComparison> *comparison) {
   std::fflush(stdout);
   std::vector<unsigned char> read_back;
   // The save is read back in full, so the stream may pause until it has all
-  // that was sent.
-  const auto whole = static_cast<long long>(sent.size());
+  // that is expected.
+  const auto whole = static_cast<long long>(expected.size());
   const DumpStream stream =
       receive_dump(line, protocol::READ_RAM, whole, [&](const ReceivedBlock &block) {
         read_back.insert(read_back.end(), block.bytes, block.bytes + block.count);
@@ -29,7 +29,7 @@ JobEnd read_save_back(ReaderLine &line, const std::vector<unsigned char> &sent,
     std::printf("\nThe reader sent more than 8 MiB when asked for the save, so the read-back "
                 "was stopped and the save was not checked.");
   } else {
-    const ReadBackComparison compared = compare_read_back(sent, read_back);
+    const ReadBackComparison compared = compare_read_back(expected, read_back);
     std::printf("\n%s", read_back_line(compared).c_str());
     if (comparison != nullptr) *comparison = compared;
   }

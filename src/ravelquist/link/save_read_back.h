@@ -7,8 +7,8 @@
 #include "ravelquist/link/reader_line.h"
 
 // Reads the save RAM back as its dump does, into no file, and prints one
-// line: whether it holds `sent` byte for byte, or why it was not checked.
-// `comparison`, when given, receives that result when the read-back was
-// compared.
-JobEnd read_save_back(ReaderLine &line, const std::vector<unsigned char> &sent,
+// line: whether it holds `expected`, what the cartridge should hold now,
+// byte for byte, or why it was not checked. `comparison`, when given,
+// receives that result when the read-back was compared.
+JobEnd read_save_back(ReaderLine &line, const std::vector<unsigned char> &expected,
                       std::optional<ReadBackComparison> *comparison = nullptr);

@@ -56,36 +56,47 @@ void say(Upload &upload, const std::string &line) {
   upload.lines.push_back(line);
 }
 
-void report_sizes(size_t file_size, Upload &upload) {
+// The reader decides when it has had enough; the header says how much the
+// cartridge holds. A save left short says so in place of the file's size.
+void report_sizes(size_t file_size, std::optional<long long> cartridge_bytes, Upload &upload) {
   const size_t sent = upload.sent.size();
-  const std::string file_bytes = std::to_string(file_size);
   const std::string sent_bytes = std::to_string(sent);
-  std::string line;
   if (sent > file_size) {
-    line = "The save file ran out: it holds " + file_bytes + " bytes, the reader took " +
-           sent_bytes + "; the rest was sent as 0xFF.";
-  } else if (sent < file_size) {
-    line = "The save file holds " + file_bytes + " bytes, but the reader took only " + sent_bytes +
-           ".";
+    say(upload, "The save file ran out: it holds " + std::to_string(file_size) +
+                    " bytes, the reader took " + sent_bytes + "; the rest was sent as 0xFF.");
   }
-  if (!line.empty()) say(upload, line);
+  upload.fell_short = upload.end == JobEnd::done && cartridge_bytes &&
+                      static_cast<long long>(sent) < *cartridge_bytes;
+  if (upload.fell_short) {
+    say(upload, "Only " + sent_bytes + " of the cartridge's " + std::to_string(*cartridge_bytes) +
+                    " bytes of save were written: the reader asked for no more. Write the save "
+                    "again before you play.");
+  } else if (sent < file_size) {
+    say(upload, "The save file holds " + std::to_string(file_size) +
+                    " bytes, but the reader took only " + sent_bytes + ".");
+  }
 }
 
 }  // namespace
 
-bool load_save(const std::string &file_name, std::vector<unsigned char> &save) {
+std::optional<std::string> load_save(const std::string &file_name,
+                                     std::vector<unsigned char> &save) {
   const FileRead file = read_regular_file(file_name, protocol::SAVE_FILE_CAP);
   std::string reason = file.reason;
   if (file.outcome == FileRead::too_large) reason += ", more than any cartridge holds";
   if (file.outcome == FileRead::read && file.bytes.empty()) reason = "the file is empty";
   save.assign(file.bytes.begin(), file.bytes.end());
-  if (reason.empty()) return true;
-  std::printf("\nCan not read %s: %s. Nothing was sent; the save in the cartridge is untouched.",
-              file_name.c_str(), reason.c_str());
-  return false;
+  if (reason.empty()) return std::nullopt;
+  return "Can not read " + file_name + ": " + reason +
+         ". Nothing was sent; the save in the cartridge is untouched.";
 }
 
-Upload write_save(ReaderLine &line, const std::vector<unsigned char> &save, const char *command) {
+bool can_read_back(const Upload &upload) {
+  return upload.end == JobEnd::done && upload.ended_by_reader && !upload.should_hold.empty();
+}
+
+Upload write_save(ReaderLine &line, const std::vector<unsigned char> &save, const char *command,
+                  std::optional<long long> cartridge_bytes) {
   std::fflush(stdout);
   Upload upload;
   upload.end = send_command(line, command);
@@ -111,6 +122,8 @@ Upload write_save(ReaderLine &line, const std::vector<unsigned char> &save, cons
   }
   upload.ended_by_reader = heard == Heard::end;
   progress.finish();
+  upload.should_hold = cartridge_bytes ? save : upload.sent;
+  if (cartridge_bytes) upload.should_hold.resize(static_cast<size_t>(*cartridge_bytes), PADDING);
 
   const auto sent = static_cast<unsigned long long>(upload.sent.size());
   if (upload.end == JobEnd::interrupted) {
@@ -123,7 +136,7 @@ Upload write_save(ReaderLine &line, const std::vector<unsigned char> &save, cons
     say(upload, "The reader asked for more than 8 MiB, more than any save holds, so the upload "
                 "was stopped. Check the save in the cartridge before you play.");
   } else {
-    report_sizes(save.size(), upload);
+    report_sizes(save.size(), cartridge_bytes, upload);
   }
   if (upload.end == JobEnd::reader_gone && sent > 0) {
     std::printf("\nThe save in the cartridge is now partly written: write it again once the reader "

@@ -1,14 +1,11 @@
 #include "ravelquist/photos/photo_files.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
 #include "host/files.h"
+#include "host/part_file.h"
 
 namespace fs = std::filesystem;
 
@@ -17,8 +14,6 @@ namespace {
 std::string two_digits(int number) {
   return (number < 10 ? "0" : "") + std::to_string(number);
 }
-
-std::string system_reason() { return std::strerror(errno != 0 ? errno : EIO); }
 
 // Makes the missing folders of `folder`, outermost first; empty or the reason.
 std::string make_folders(const fs::path &folder, std::vector<fs::path> &made) {
@@ -40,38 +35,70 @@ std::string make_folders(const fs::path &folder, std::vector<fs::path> &made) {
   return {};
 }
 
-// What one run has put on disk, taken back when the run fails.
-class RunFiles {
+// The folders a run made, removed again (once empty) unless it keeps them.
+class RunFolders {
  public:
-  ~RunFiles() {
+  ~RunFolders() {
     if (kept_) return;
     std::error_code ignored;
-    for (const fs::path &file : files_) fs::remove(file, ignored);
-    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+    for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) {
       fs::remove(*folder, ignored);  // only once empty: nothing else was put there
     }
   }
-  std::vector<fs::path> &folders() { return folders_; }
-  void add(const fs::path &file) { files_.push_back(file); }
-  void forget(const fs::path &file) { files_.erase(std::find(files_.begin(), files_.end(), file)); }
+  std::vector<fs::path> &made() { return made_; }
   void keep() { kept_ = true; }
 
  private:
-  std::vector<fs::path> files_;
-  std::vector<fs::path> folders_;
+  std::vector<fs::path> made_;
   bool kept_ = false;
 };
 
-std::string write_part(const fs::path &part, const Picture &picture, int scale,
-                       PhotoPalette palette, RunFiles &run) {
-  std::string reason;
-  std::FILE *file = create_new_file(part.string(), reason);
-  if (file == nullptr) return reason;
-  run.add(part);
-  std::string error = write_png(file, picture, scale, palette);
-  errno = 0;
-  if (std::fclose(file) != 0 && error.empty()) error = system_reason();
-  return error;
+// One picture of the run on its way to its name, and the earlier picture
+// of that name while it is set aside.
+struct Placing {
+  PartFile part;
+  std::string name;
+  std::string set_aside;  // where the earlier picture waits; empty: there was none
+  bool in_place = false;
+};
+
+// Moves the earlier picture at `picture` to a name of the run's own.
+FileChange set_aside(const std::string &picture, std::string &aside) {
+  for (int number = 1;; ++number) {
+    aside = picture + (number == 1 ? "" : "." + std::to_string(number)) + ".earlier";
+    const FileChange change = rename_file(picture, aside, Replacing::never);
+    if (change.outcome != FileChange::taken) return change;
+  }
+}
+
+// Undoes what a failed run did to the pictures' names; the parts go with
+// their Placing.
+void put_back(std::vector<Placing> &placings) {
+  for (Placing &placing : placings) {
+    if (placing.in_place) placing.part.close();
+    if (!placing.set_aside.empty()) {
+      rename_file(placing.set_aside, placing.name, Replacing::allowed);
+    } else if (placing.in_place) {
+      remove_file(placing.name);
+    }
+  }
+}
+
+std::optional<WriteFailure> put_in_place(std::vector<Placing> &placings) {
+  for (Placing &placing : placings) {
+    if (!is_plain_file(placing.name)) continue;  // a link is replaced, not what it leads to
+    const FileChange change = set_aside(placing.name, placing.set_aside);
+    if (change.outcome != FileChange::done) {
+      placing.set_aside.clear();
+      return WriteFailure{placing.name, change.reason};
+    }
+  }
+  for (Placing &placing : placings) {
+    const FileChange change = placing.part.move_to(placing.name, Replacing::allowed);
+    if (change.outcome != FileChange::done) return WriteFailure{placing.name, change.reason};
+    placing.in_place = true;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -104,29 +131,54 @@ PhotoFilePlan plan_photo_files(const CameraAlbum &album, const std::string &stem
   return plan;
 }
 
-std::optional<WriteFailure> write_photo_files(const std::string &folder,
-                                              const PhotoFilePlan &plan, int scale,
-                                              PhotoPalette palette) {
-  RunFiles run;
+PhotoWrite write_photo_files(const std::string &folder, const PhotoFilePlan &plan, int scale,
+                             PhotoPalette palette, const std::function<bool()> &stop) {
+  PhotoWrite result;
+  RunFolders folders;
   const fs::path base = folder.empty() ? fs::path() : fs::path(folder);
   if (!base.empty()) {
-    std::string reason = make_folders(base, run.folders());
-    if (!reason.empty()) return WriteFailure{folder, reason, true};
+    std::string reason = make_folders(base, folders.made());
+    if (!reason.empty()) {
+      result.failure = WriteFailure{folder, reason, true};
+      return result;
+    }
   }
+  std::vector<Placing> placings;
+  placings.reserve(plan.files.size());
   for (const PictureFile &file : plan.files) {
-    const fs::path part = base / (file.name + ".part");
-    std::string reason = write_part(part, file.picture, scale, palette, run);
-    if (!reason.empty()) return WriteFailure{part.string(), reason};
+    if (stop()) {
+      result.stopped = true;
+      return result;
+    }
+    const std::string name = (base / file.name).string();
+    placings.push_back(Placing{PartFile(name), name, "", false});
+    PartFile &part = placings.back().part;
+    const std::vector<std::string> &leftovers = part.leftovers_removed();
+    result.leftovers_removed.insert(result.leftovers_removed.end(), leftovers.begin(),
+                                    leftovers.end());
+    if (part.stream() == nullptr) {
+      result.failure = WriteFailure{part.name(), part.reason()};
+      return result;
+    }
+    std::string error = write_png(part.stream(), file.picture, scale, palette);
+    if (error.empty()) error = part.flush();
+    if (!error.empty()) {
+      result.failure = WriteFailure{part.name(), error};
+      return result;
+    }
   }
-  for (const PictureFile &file : plan.files) {
-    const fs::path part = base / (file.name + ".part");
-    const fs::path final_name = base / file.name;
-    std::error_code error;
-    fs::rename(part, final_name, error);
-    if (error) return WriteFailure{final_name.string(), error.message()};
-    run.forget(part);
-    run.add(final_name);
+  if (stop()) {
+    result.stopped = true;
+    return result;
   }
-  run.keep();
-  return std::nullopt;
+  result.failure = put_in_place(placings);
+  if (result.failure) {
+    put_back(placings);
+    return result;
+  }
+  for (const Placing &placing : placings) {
+    if (!placing.set_aside.empty()) remove_file(placing.set_aside);
+  }
+  folders.keep();
+  return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Which picture files an album gives, and writing them all or none: each to
 // a ".part" of its own first, and renamed only once every one is complete.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,8 +37,17 @@ struct WriteFailure {
   bool folder = false;  // the folder itself could not be made
 };
 
+struct PhotoWrite {
+  std::optional<WriteFailure> failure;
+  bool stopped = false;  // `stop` said so before every picture was complete
+  std::vector<std::string> leftovers_removed;  // to make room for the run's ".part" files
+};
+
 // Writes the plan into `folder` ("" for the working folder), making it
-// when it is missing. On a failure nothing made by this call is left.
-std::optional<WriteFailure> write_photo_files(const std::string &folder,
-                                              const PhotoFilePlan &plan, int scale,
-                                              PhotoPalette palette);
+// when it is missing; `stop` is asked before each picture. Earlier pictures
+// of the same names are replaced once every new one is complete. A run that
+// fails or stops leaves nothing of itself, and every earlier picture as it
+// was: they are set aside while the new ones take their names, and put back.
+PhotoWrite write_photo_files(const std::string &folder, const PhotoFilePlan &plan, int scale,
+                             PhotoPalette palette,
+                             const std::function<bool()> &stop = [] { return false; });
