@@ -3,11 +3,14 @@
 // files (after links), without waiting on a FIFO or a device and without
 // reading more than it can use; and the only files it writes into are ones
 // it has just created itself, never through a link and never over a folder.
-// Paths are UTF-8 (on Windows one that is not is taken in the ANSI code
-// page). Reasons are in words that can follow "Can not read X: ".
+// Every name the program opens, makes, moves, removes or looks at goes
+// through here. Paths are UTF-8 both ways (on Windows one that is not is
+// taken in the ANSI code page). Reasons are in words that can follow "Can
+// not read X: ".
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // What reading a file gave.
 struct FileRead {
@@ -19,7 +22,8 @@ struct FileRead {
     failed,      // the system refused or the read broke off
   } outcome = failed;
   std::string bytes;
-  std::string reason;  // why it was not read; empty when it was
+  std::uint64_t size = 0;  // what the file measured, also when it was larger than the limit
+  std::string reason;      // why it was not read; empty when it was
 };
 
 // What a file larger than the limit gets.
@@ -65,9 +69,41 @@ enum class Replacing { allowed, never };
 // open. With Replacing::never, anything at `to` is left as it is.
 FileChange rename_file(const std::string &from, const std::string &to, Replacing replacing);
 
-// Removes the file `path`, also while it is open; empty or the reason.
+// Removes the file (or link) `path`, also while it is open; empty, also
+// when nothing was there, or the reason.
 std::string remove_file(const std::string &path);
 
 // True when `path` is a regular file standing at that name itself: not a
 // link, nor a file reached through one (Wine follows a Unix link unasked).
 bool is_plain_file(const std::string &path);
+
+// Whether anything stands at `path` itself: a link counts, wherever it leads.
+bool stands_at(const std::string &path);
+
+// Makes `folder` and the folders above it that are missing, outermost
+// first, adding each one made to `made`; empty, or the reason one could not
+// be made.
+std::string make_folders(const std::string &folder, std::vector<std::string> &made);
+
+// Removes `folder` when it is empty, and leaves it otherwise.
+void remove_empty_folder(const std::string &folder);
+
+// `name` in `folder`; `name` alone when `folder` is empty, the working one.
+std::string path_in(const std::string &folder, const std::string &name);
+
+// The name of the file `path` leads to, without the folders it is in.
+std::string file_name_of(const std::string &path);
+
+// Whether both paths lead to one file.
+bool same_file(const std::string &first, const std::string &second);
+
+// Makes `folder` the working folder; empty, or why it cannot be. A device
+// (NUL or COM1 on Windows) is no folder.
+std::string enter_folder(const std::string &folder);
+
+// The working folder; empty when the system cannot tell it.
+std::string working_folder();
+
+// The names of the regular files in the working folder, links to one
+// included, in no particular order.
+std::vector<std::string> regular_files_here();

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -217,4 +218,70 @@ std::string remove_file(const std::string &path) {
 bool is_plain_file(const std::string &path) {
   struct stat standing {};
   return lstat(path.c_str(), &standing) == 0 && S_ISREG(standing.st_mode);
+}
+
+bool stands_at(const std::string &path) {
+  struct stat standing {};
+  return lstat(path.c_str(), &standing) == 0;
+}
+
+std::string parent_folder(const std::string &path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return "";
+  return path.substr(0, slash);
+}
+
+bool make_folder(const std::string &path, std::string &reason) {
+  if (mkdir(path.c_str(), 0777) == 0) return true;
+  if (errno != EEXIST) reason = system_reason(errno);
+  return false;
+}
+
+bool is_folder(const std::string &path) {
+  struct stat found {};
+  return stat(path.c_str(), &found) == 0 && S_ISDIR(found.st_mode);
+}
+
+void remove_empty_folder(const std::string &folder) { rmdir(folder.c_str()); }
+
+std::string path_in(const std::string &folder, const std::string &name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string file_name_of(const std::string &path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool same_file(const std::string &first, const std::string &second) {
+  struct stat a {}, b {};
+  return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+std::string enter_folder(const std::string &folder) {
+  return chdir(folder.c_str()) == 0 ? "" : system_reason(errno);
+}
+
+std::string working_folder() {
+  std::string folder(256, '\0');
+  while (getcwd(&folder[0], folder.size()) == nullptr) {
+    if (errno != ERANGE) return "";
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(std::strlen(folder.c_str()));
+  return folder;
+}
+
+std::vector<std::string> regular_files_here() {
+  std::vector<std::string> names;
+  DIR *folder = opendir(".");
+  if (folder == nullptr) return names;
+  while (const dirent *entry = readdir(folder)) {
+    struct stat found {};
+    if (stat(entry->d_name, &found) == 0 && S_ISREG(found.st_mode)) names.push_back(entry->d_name);
+  }
+  closedir(folder);
+  return names;
 }

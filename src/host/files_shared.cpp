@@ -15,10 +15,15 @@ FileRead refusal(FileRead::Outcome outcome, std::string reason) {
 
 FileRead read_opened_file(std::uint64_t size, std::uint64_t limit, PastLimit past_limit,
                           const ReadChunk &read_chunk) {
-  if (size > limit && past_limit == PastLimit::refused)
-    return refusal(FileRead::too_large, larger_than(limit));
+  const auto too_large = [size, limit] {
+    FileRead result = refusal(FileRead::too_large, larger_than(limit));
+    result.size = size;
+    return result;
+  };
+  if (size > limit && past_limit == PastLimit::refused) return too_large();
 
   FileRead result;
+  result.size = size;
   // One byte past the limit shows a file that grew since it was measured.
   const bool refusing = past_limit == PastLimit::refused && limit < UINT64_MAX;
   const std::uint64_t wanted = refusing ? limit + 1 : limit;
@@ -33,7 +38,29 @@ FileRead read_opened_file(std::uint64_t size, std::uint64_t limit, PastLimit pas
     if (got == 0) break;
     result.bytes.append(chunk, static_cast<size_t>(got));
   }
-  if (result.bytes.size() > limit) return refusal(FileRead::too_large, larger_than(limit));
+  if (result.bytes.size() > limit) return too_large();
   result.outcome = FileRead::read;
   return result;
+}
+
+std::string make_folders(const std::string &folder, std::vector<std::string> &made) {
+  std::vector<std::string> missing;
+  for (std::string at = folder; !at.empty() && !stands_at(at); at = parent_folder(at)) {
+    missing.push_back(at);
+  }
+  for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+    std::string reason;
+    if (make_folder(*at, reason)) {
+      made.push_back(*at);
+    } else if (!reason.empty()) {
+      return reason;
+    }  // else made a moment ago: "out/" after "out"
+  }
+  return is_folder(folder) ? "" : "it is not a folder";
+}
+
+std::int64_t within_told_years(std::int64_t unix_seconds) {
+  constexpr std::int64_t kEarliest = -11644387200;  // 1601-01-02 00:00:00 UTC
+  constexpr std::int64_t kLatest = 253402214399;    // 9999-12-30 23:59:59 UTC
+  return unix_seconds < kEarliest ? kEarliest : unix_seconds > kLatest ? kLatest : unix_seconds;
 }

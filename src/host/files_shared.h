@@ -1,6 +1,7 @@
 #pragma once
 // What both halves of the file seam share: the words they give for a file
-// they do not read, and the reading of one opened.
+// they do not read, the reading of one opened, the making of folders and
+// the years a file time is told in.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,3 +26,16 @@ using ReadChunk = std::function<long long(char *buffer, size_t count, std::strin
 // read_regular_file does once the file is open.
 FileRead read_opened_file(std::uint64_t size, std::uint64_t limit, PastLimit past_limit,
                           const ReadChunk &read_chunk);
+
+// Each half's steps of make_folders, which is the same for both:
+// the folder that holds `path`, empty for a name in the working folder;
+std::string parent_folder(const std::string &path);
+// the one folder `path` made: true when it was; false with no reason when
+// something stood there already, or with the reason;
+bool make_folder(const std::string &path, std::string &reason);
+// whether `path` leads to a folder.
+bool is_folder(const std::string &path);
+
+// `unix_seconds`, or the nearest moment that local_time_at tells: a day
+// inside the years 1601 to 9999, so that no offset from UTC leaves them.
+std::int64_t within_told_years(std::int64_t unix_seconds);

@@ -8,8 +8,7 @@
 
 #include "host/files.h"
 #include "host/files_shared.h"
-
-namespace {
+#include "host/wide_names.h"
 
 // Paths come as UTF-8. One that is not valid UTF-8 is taken in the ANSI
 // code page, as the runtime hands out names and arguments without a UTF-8
@@ -29,6 +28,18 @@ bool to_wide(const std::string &path, std::wstring &wide) {
   return false;
 }
 
+std::string to_utf8(const std::wstring &wide) {
+  if (wide.empty()) return "";
+  const int length = static_cast<int>(wide.size());
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, &text[0], size, nullptr, nullptr);
+  return text;
+}
+
+namespace {
+
 constexpr const char *kNameNotText = "its name cannot be read as text";
 // Under Wine, where a Unix link cannot be removed without what it leads to.
 constexpr const char *kUnremovableLinkReason =
@@ -40,14 +51,7 @@ std::string system_reason(DWORD error) {
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-  std::string reason;
-  if (length > 0) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
-                                         nullptr, nullptr);
-    reason.resize(static_cast<size_t>(size));
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &reason[0], size, nullptr,
-                        nullptr);
-  }
+  std::string reason = length > 0 ? to_utf8(std::wstring(text, length)) : "";
   if (text != nullptr) LocalFree(text);
   while (!reason.empty() && std::strchr(" .\r\n", reason.back()) != nullptr) reason.pop_back();
   if (reason.empty()) reason = "system error " + std::to_string(error);
@@ -303,4 +307,111 @@ bool is_plain_file(const std::string &path) {
     return false;
   }
   return (kind.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+namespace {
+
+// The full path of a device's name is in the devices' own namespace: "NUL",
+// "COM1" and "sub\AUX.txt" all give \\.\NAME.
+bool is_device_name(const std::wstring &name) {
+  const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return false;
+  std::wstring full(size, L'\0');
+  full.resize(GetFullPathNameW(name.c_str(), size, &full[0], nullptr));
+  return full.compare(0, 4, L"\\\\.\\") == 0;
+}
+
+// What the system holds of one file: where it is and which it is there.
+bool identify(const std::wstring &name, BY_HANDLE_FILE_INFORMATION &info) {
+  OpenHandle file(CreateFileW(name.c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return file.handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file.handle, &info);
+}
+
+}  // namespace
+
+bool stands_at(const std::string &path) {
+  std::wstring name;
+  return to_wide(path, name) && GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string parent_folder(const std::string &path) {
+  const size_t separator = path.find_last_of("\\/");
+  if (separator == std::string::npos) return "";
+  return path.substr(0, separator);
+}
+
+bool make_folder(const std::string &path, std::string &reason) {
+  std::wstring name;
+  if (!to_wide(path, name)) {
+    reason = kNameNotText;
+    return false;
+  }
+  if (CreateDirectoryW(name.c_str(), nullptr)) return true;
+  const DWORD error = GetLastError();
+  if (error != ERROR_ALREADY_EXISTS) reason = system_reason(error);
+  return false;
+}
+
+bool is_folder(const std::string &path) {
+  std::wstring name;
+  if (!to_wide(path, name)) return false;
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void remove_empty_folder(const std::string &folder) {
+  std::wstring name;
+  if (to_wide(folder, name)) RemoveDirectoryW(name.c_str());
+}
+
+std::string path_in(const std::string &folder, const std::string &name) {
+  if (folder.empty()) return name;
+  const bool ends_in_separator = folder.back() == '\\' || folder.back() == '/';
+  return ends_in_separator ? folder + name : folder + "\\" + name;
+}
+
+std::string file_name_of(const std::string &path) {
+  const size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+bool same_file(const std::string &first, const std::string &second) {
+  std::wstring first_name, second_name;
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  return to_wide(first, first_name) && to_wide(second, second_name) && identify(first_name, a) &&
+         identify(second_name, b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+std::string enter_folder(const std::string &folder) {
+  std::wstring name;
+  if (!to_wide(folder, name)) return kNameNotText;
+  // The system makes a device the working folder without a word, and every
+  // file then fails.
+  if (is_device_name(name)) return kDeviceReason;
+  return SetCurrentDirectoryW(name.c_str()) ? "" : system_reason(GetLastError());
+}
+
+std::string working_folder() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return "";
+  std::wstring folder(size, L'\0');
+  folder.resize(GetCurrentDirectoryW(size, &folder[0]));
+  return to_utf8(folder);
+}
+
+std::vector<std::string> regular_files_here() {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(L"*", &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      names.push_back(to_utf8(found.cFileName));
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
 }

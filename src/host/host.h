@@ -1,7 +1,9 @@
 #pragma once
 // The program's seam to the host system, besides the serial layer.
 
-// Once at start: whatever the host needs for millisecond pacing.
+// Once at start, before anything else is opened: a standard descriptor (or
+// handle) that the program was started without gets the null device, and
+// the host gets whatever it needs for millisecond pacing.
 void host_start();
 
 // Does nothing else for at least `milliseconds`.

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -25,9 +27,26 @@ constexpr int kInterruptCount = sizeof kInterrupts / sizeof kInterrupts[0];
 // (nohup, a background job) keeps ignoring them, during jobs too.
 struct sigaction before_job[kInterruptCount];
 
+// A program started with descriptor 0, 1 or 2 closed (`<&-`, `>&-`) would
+// get that number for the next file it opens: the port would become its
+// standard input, and what it prints would go down the serial line. Each
+// such descriptor is opened on the null device before anything else is.
+void open_closed_standard_descriptors() {
+  for (int number = STDIN_FILENO; number <= STDERR_FILENO; ++number) {
+    if (fcntl(number, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one, since those below it are open.
+    const int null_device = open("/dev/null", number == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null_device >= 0 && null_device != number) {
+      dup2(null_device, number);
+      close(null_device);
+    }
+  }
+}
+
 }  // namespace
 
 void host_start() {
+  open_closed_standard_descriptors();
   // A file size limit (ulimit -f) must fail the write, not kill the program
   // halfway through a dump.
   std::signal(SIGXFSZ, SIG_IGN);

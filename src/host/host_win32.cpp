@@ -1,9 +1,12 @@
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <timeapi.h>
 #include <versionhelpers.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "host.h"
@@ -126,12 +129,40 @@ BOOL WINAPI note_interrupt(DWORD event) {
   }
 }
 
+// A program started without a standard handle (by a service, or a parent
+// that gave it none) gets the null device in its place, as on POSIX, so
+// that its streams work and write nowhere: standard output can then still
+// be moved aside for the JSON object.
+void open_missing_standard_handles() {
+  const struct {
+    DWORD id;
+    std::FILE *stream;
+    int number;
+    int flags;
+  } standard[] = {{STD_INPUT_HANDLE, stdin, 0, _O_RDONLY},
+                  {STD_OUTPUT_HANDLE, stdout, 1, _O_WRONLY},
+                  {STD_ERROR_HANDLE, stderr, 2, _O_WRONLY}};
+  for (const auto &given : standard) {
+    const HANDLE handle = GetStdHandle(given.id);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    const int null_device = _wopen(L"NUL", given.flags);
+    if (null_device < 0) continue;
+    _dup2(null_device, given.number);
+    _close(null_device);
+    // The runtime gives a stream that had no handle the descriptor -2, which
+    // every call on the stream refuses; it gets its own number back.
+    given.stream->_file = given.number;
+    SetStdHandle(given.id, reinterpret_cast<HANDLE>(_get_osfhandle(given.number)));
+  }
+}
+
 }  // namespace
 
 // Without a high-resolution timer: a stock Windows timer ticks every
 // 15.6 ms, which would stretch every 1 ms pause of the upload fifteenfold;
 // ask for 1 ms while the program runs.
 void host_start() {
+  open_missing_standard_handles();
   if (!pause_timer().available() && timeBeginPeriod(1) == TIMERR_NOERROR)
     std::atexit(restore_timer_resolution);
   use_utf8_console();

@@ -2,12 +2,18 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "files_shared.h"
 #include "host_clock.h"
+#include "wide_names.h"
 
 namespace {
 
+// A file time counts 100 ns steps from 1601.
+constexpr std::int64_t kTicksPerSecond = 10000000;
+constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+
 LocalTime local_time_of(const SYSTEMTIME &utc) {
-  SYSTEMTIME local_parts{};
+  SYSTEMTIME local_parts = utc;  // where the zone cannot tell the moment, UTC does
   SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local_parts);
   LocalTime local;
   local.year = local_parts.wYear;
@@ -39,12 +45,29 @@ LocalTime local_now() {
   return local_time_of(utc);
 }
 
-std::optional<LocalTime> file_changed_at(const std::string &path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+LocalTime local_time_at(std::int64_t unix_seconds) {
+  ULARGE_INTEGER ticks{};
+  ticks.QuadPart = static_cast<ULONGLONG>(
+      (within_told_years(unix_seconds) + kSecondsFrom1601To1970) * kTicksPerSecond);
+  const FILETIME file{ticks.LowPart, ticks.HighPart};
   SYSTEMTIME utc{};
-  if (!FileTimeToSystemTime(&data.ftLastWriteTime, &utc)) return std::nullopt;
+  FileTimeToSystemTime(&file, &utc);
   return local_time_of(utc);
+}
+
+std::optional<LocalTime> file_changed_at(const std::string &path) {
+  std::wstring name;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!to_wide(path, name) || !GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
+    return std::nullopt;
+  }
+  // Under Wine a Unix time before 1601 comes as a negative file time, which
+  // no SYSTEMTIME can hold.
+  ULARGE_INTEGER ticks{};
+  ticks.LowPart = data.ftLastWriteTime.dwLowDateTime;
+  ticks.HighPart = data.ftLastWriteTime.dwHighDateTime;
+  const std::int64_t since_1601 = static_cast<std::int64_t>(ticks.QuadPart) / kTicksPerSecond;
+  return local_time_at(since_1601 - kSecondsFrom1601To1970);
 }
 
 bool is_terminal(ConsoleStream stream) {
@@ -53,6 +76,17 @@ bool is_terminal(ConsoleStream stream) {
   HANDLE handle =
       GetStdHandle(stream == ConsoleStream::input ? STD_INPUT_HANDLE : STD_ERROR_HANDLE);
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+std::optional<int> terminal_columns(std::FILE *stream) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  CONSOLE_SCREEN_BUFFER_INFO console{};
+  if (handle == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(handle, &console)) {
+    return std::nullopt;
+  }
+  // The window, which may be narrower than the buffer that the line would
+  // wrap in.
+  return console.srWindow.Right - console.srWindow.Left + 1;
 }
 
 std::FILE *divert_output_to_errors() {

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -34,8 +33,7 @@ bool starts_with_number(std::string_view digits) {
 }
 
 void say_when_saved_as_text() {
-  std::error_code ignored;
-  if (!std::filesystem::exists(std::filesystem::status("config.ini.txt", ignored))) return;
+  if (!stands_at("config.ini.txt")) return;
   std::printf("There is no config.ini, but a config.ini.txt: rename it to config.ini. Using "
               "COM1.\n");
 }

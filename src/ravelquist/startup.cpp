@@ -1,11 +1,10 @@
 #include "ravelquist/startup.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "host/files.h"
 #include "host/host_clock.h"
 
 #include "ravelquist/config.h"
@@ -47,11 +46,10 @@ std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks,
   const CommandLine &options = command.options;
   if (!command.error.empty()) return refuse(command.error);
   if (options.directory) {
-    std::error_code failed;
-    std::filesystem::current_path(*options.directory, failed);
-    if (failed) {
+    const std::string refused = enter_folder(*options.directory);
+    if (!refused.empty()) {
       std::fprintf(stderr, "ravelquist: can not work in %s: %s\n", options.directory->c_str(),
-                   failed.message().c_str());
+                   refused.c_str());
       return STATUS_USAGE;
     }
   }

@@ -1,15 +1,20 @@
 #include "session_run.h"
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <random>
 
+#include "camera_fixture.h"
 #include "e2e_test.h"
 #include "reader.h"
+#include "rules.h"
 #include "scratch.h"
 #include "session.h"
 
@@ -21,13 +26,12 @@ namespace {
 
 const std::string kEarlierRom = "RAVELQUIST DEMO.gb";
 const std::string kEarlierSave = "RAVELQUIST DEMO.sav";
-const std::vector<std::string> kJobStarts = {"\nDumping ROM to ", "\nDumping RAM to ",
-                                             "\nWriting to RAM from "};
 // Longer than any wait the program has (10 s of a babbling reader, a stall,
 // a dump) on a loaded machine; past it, and past the time an upload takes,
 // the program is taken to hang.
 constexpr milliseconds kStepPatience(45000);
 constexpr milliseconds kBlockTime(100);  // an upload block's own pauses, with room
+constexpr milliseconds kGlance(50);      // between looks at runs that go on by themselves
 
 std::string random_bytes(std::mt19937_64 &rng, std::size_t size) {
   std::string bytes(size, '\0');
@@ -35,103 +39,65 @@ std::string random_bytes(std::mt19937_64 &rng, std::size_t size) {
   return bytes;
 }
 
-// A save as the reader holds it after an upload of `file`.
-std::string fitted(const std::string &file, std::size_t size) {
-  std::string ram = file.substr(0, size);
-  ram.resize(size, '\xFF');
-  return ram;
+// "{+N}" in a planned name: the date and time N seconds from now, as a
+// dated name holds it.
+std::string resolved(std::string name) {
+  const size_t at = name.find("{+");
+  if (at == std::string::npos) return name;
+  const size_t end = name.find('}', at);
+  const std::time_t when = std::time(nullptr) + std::stol(name.substr(at + 2, end - at - 2));
+  std::tm local{};
+  localtime_r(&when, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+  return name.replace(at, end + 1 - at, stamp);
 }
 
-// What a path is, without following a link.
-std::string what_is(const fs::path &path) {
-  std::error_code error;
-  fs::file_status status = fs::symlink_status(path, error);
-  if (error || status.type() == fs::file_type::not_found) return "missing";
-  if (status.type() == fs::file_type::symlink) return "link to " + fs::read_symlink(path).string();
-  if (status.type() == fs::file_type::directory) return "folder";
-  if (status.type() != fs::file_type::regular) return "special file";
-  return "file " + std::to_string(std::hash<std::string>()(read_file(path))) + " of " +
-         std::to_string(fs::file_size(path)) + " bytes";
+// A private mount namespace for this process, made once: a full disk's
+// tmpfs is seen by this process and its children alone, and goes with them.
+bool private_mounts() {
+  static const bool made = unshare(CLONE_NEWNS) == 0 &&
+                           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  return made;
 }
 
-// Every entry below `folder` and what it is.
-std::map<std::string, std::string> snapshot(const fs::path &folder) {
-  std::map<std::string, std::string> entries;
+// The space the files under `folder` take on a tmpfs: whole pages.
+std::size_t space_taken(const fs::path &folder) {
+  std::size_t taken = 0;
   for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder)) {
-    entries[fs::relative(entry.path(), folder).string()] = what_is(entry.path());
-  }
-  return entries;
-}
-
-std::map<std::string, std::string> top_level(const fs::path &folder) {
-  std::map<std::string, std::string> entries;
-  for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
-    entries[entry.path().filename().string()] = "";
-  }
-  return entries;
-}
-
-std::string signal_name(int number) {
-  switch (number) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    default: return "signal " + std::to_string(number);
-  }
-}
-
-bool ends_with(const std::string &text, const std::string &end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// A job started after the last menu and has not finished: the blank lines
-// that follow each job are not there yet.
-bool in_job(const std::string &transcript) {
-  size_t menu = transcript.rfind(kMenu);
-  size_t job = std::string::npos;
-  for (const std::string &start : kJobStarts) {
-    size_t at = transcript.rfind(start);
-    if (at != std::string::npos && (job == std::string::npos || at > job)) job = at;
-  }
-  if (job == std::string::npos || (menu != std::string::npos && menu > job)) return false;
-  return transcript.find("\n\n", job + 1) == std::string::npos;
-}
-
-// The texts before each menu: the header display of each cycle.
-std::vector<std::string> cycles(const std::string &transcript) {
-  std::vector<std::string> before;
-  size_t from = 0;
-  for (size_t at; (at = transcript.find(kMenu, from)) != std::string::npos;
-       from = at + kMenu.size()) {
-    before.push_back(transcript.substr(from, at - from));
-  }
-  return before;
-}
-
-// The cycle showed the title a header of this session has.
-bool shows_header(const std::string &cycle, const std::string &title) {
-  const std::string line = "Game title... " + title + "\n";
-  size_t at = cycle.rfind("Game title... ");
-  return at != std::string::npos && cycle.compare(at, line.size(), line) == 0;
-}
-
-std::string control_characters(const std::string &transcript) {
-  std::string found;
-  for (unsigned char c : transcript) {
-    if ((c < 0x20 && c != '\n') || c == 0x7F) {
-      static const char kHex[] = "0123456789ABCDEF";
-      found += std::string(found.empty() ? "" : " ") + "0x" + kHex[c >> 4] + kHex[c & 0x0F];
-      if (found.size() > 60) break;
+    if (entry.is_regular_file() && !entry.is_symlink()) {
+      taken += (entry.file_size() + 4095) / 4096 * 4096;
     }
   }
-  return found;
+  return taken;
 }
 
-std::string status_text(std::optional<int> status) {
-  if (!status) return "still running";
-  if (*status < 0) return "killed by " + signal_name(-*status);
-  return "exit status " + std::to_string(*status);
+std::string camera_save_bytes(CameraSave kind, std::mt19937_64 &rng) {
+  CameraSaveBytes save = CameraSaveBytes::simulators();
+  switch (kind) {
+    case CameraSave::whole: break;
+    case CameraSave::cut: save.cut(rng() % 131072); break;
+    case CameraSave::damaged: save.mark(4, 0x40); break;
+    case CameraSave::copies_differ: save.mark_copy(2, 0x07); break;
+  }
+  return save.text();
 }
+
+struct ReaderSide {
+  fs::path files;  // its ROM, save and log
+  std::unique_ptr<Reader> reader;
+  std::string rom, save_before;
+  std::size_t ram_size;
+};
+
+struct ProgramSide {
+  const CommandRun *command = nullptr;
+  fs::path error_file;
+  std::unique_ptr<Session> session;
+  std::optional<int> status;
+  bool signalled = false;
+  bool signalled_in_job = false;
+};
 
 class Run {
  public:
@@ -139,102 +105,238 @@ class Run {
       : plan_(plan),
         lane_(lane),
         folder_(folder),
+        work_(folder / plan.work_folder),
+        outside_(folder / "outside"),
         rng_(plan.seed ^ 0x66696C6573ULL),
-        patience_(kStepPatience + (kBlockTime + plan.request_delay) * (plan.ram_size / 64)) {}
+        patience_(kStepPatience + (kBlockTime + plan.request_delay) *
+                                      (std::max(plan.ram_size, plan.second_ram_size) / 64)) {}
+  ~Run() { leave_full_disk(); }
 
   SessionResult go();
 
  private:
   void lay_out();
-  void plant();
-  std::vector<std::string> reader_options() const;
-  void drive();
+  void lay_out_reader(const fs::path &files, const std::vector<std::string> &demo_options,
+                      std::size_t ram_size);
+  void write_earlier(const std::string &name, const std::string &bytes);
+  void plant(const Planted &planted);
+  void fill_disk();
+  void leave_full_disk();
+  std::vector<std::string> reader_options(const ReaderSide &side) const;
+  std::vector<std::string> arguments(const CommandRun &run, std::size_t index) const;
+  void launch(std::size_t index, const std::vector<std::string> &arguments);
+  std::string human_so_far(const ProgramSide &program) const;
+  void drive_menu();
   std::optional<size_t> wait_for(const std::vector<std::string> &texts);
+  void wait_for_ends(Clock::time_point give_up);
   bool signal_due() const { return signal_at_ && !signalled_ && Clock::now() >= *signal_at_; }
   void fire();
-  void check(std::optional<int> status);
   void violation(const std::string &rule, const std::string &detail) {
     result_.violations.push_back(rule + ": " + detail);
   }
 
   const SessionPlan &plan_;
   Lane lane_;
-  fs::path folder_;
+  fs::path folder_, work_, outside_;
   std::mt19937_64 rng_;
   milliseconds patience_;  // for each step
-  fs::path work_, reader_files_, outside_;
-  std::string rom_, cartridge_save_, earlier_rom_, earlier_save_, planted_bytes_;
-  std::map<std::string, std::string> outside_before_, top_before_;
-  std::unique_ptr<Reader> reader_;
+  std::vector<ReaderSide> readers_;
+  std::vector<ProgramSide> programs_;
   std::unique_ptr<Target> target_;
-  std::unique_ptr<Session> program_;
+  SessionSeen seen_;
+  std::optional<unsigned long> file_size_limit_;
+  bool on_tmpfs_ = false;
   std::optional<Clock::time_point> signal_at_;
   bool signalled_ = false;
-  bool signalled_in_job_ = false;
-  std::vector<char> keys_;   // sent at each menu
+  std::vector<char> keys_;    // sent at each menu
   std::vector<bool> said_y_;  // "y" to the erase question, at each menu
   SessionResult result_;
 };
 
+void Run::lay_out_reader(const fs::path &files, const std::vector<std::string> &demo_options,
+                         std::size_t ram_size) {
+  fs::create_directories(files);
+  ReaderSide side;
+  side.files = files;
+  const fs::path rom_file = files / "cartridge.gb";
+  testing::AssertionResult made = make_demo_rom(rom_file, demo_options);
+  if (!made) throw std::runtime_error(made.message());
+  side.rom = read_file(rom_file);
+  side.save_before = random_bytes(rng_, ram_size);
+  side.ram_size = ram_size;
+  write_file(files / "cartridge.sav", side.save_before);
+  readers_.push_back(std::move(side));
+}
+
+void Run::write_earlier(const std::string &name, const std::string &bytes) {
+  const fs::path path = work_ / name;
+  fs::create_directories(path.parent_path());
+  write_file(path, bytes);
+  seen_.earlier[name] = bytes;
+}
+
+void Run::plant(const Planted &planted) {
+  const std::string name = resolved(planted.name);
+  const fs::path at = work_ / name;
+  fs::create_directories(at.parent_path());
+  seen_.earlier.erase(name);
+  fs::remove(at);
+  switch (planted.kind) {
+    case PlantKind::link_out:
+      fs::create_symlink(outside_ / "victim.gb", at);
+      break;
+    case PlantKind::folder:
+      fs::create_directory(at);
+      break;
+    case PlantKind::leftover: {
+      const std::string bytes =
+          "left over from a run cut off by a power cut " + random_bytes(rng_, 300);
+      write_file(at, bytes);
+      seen_.leftover_bytes[name] = bytes;
+    }
+  }
+}
+
 void Run::lay_out() {
   fs::remove_all(folder_);
-  work_ = folder_ / "work";
-  reader_files_ = folder_ / "reader";
-  outside_ = folder_ / "outside";
-  for (const fs::path &path : {work_, reader_files_, outside_}) fs::create_directories(path);
-  const fs::path rom_file = reader_files_ / "cartridge.gb";
-  testing::AssertionResult made = make_demo_rom(rom_file, plan_.demo_options);
-  if (!made) throw std::runtime_error(made.message());
-  rom_ = read_file(rom_file);
-  cartridge_save_ = random_bytes(rng_, plan_.ram_size);
-  write_file(reader_files_ / "cartridge.sav", cartridge_save_);
-  earlier_rom_ = "an earlier image of this cartridge " + random_bytes(rng_, 1000);
-  earlier_save_ = random_bytes(rng_, plan_.earlier_save_size);
-  write_file(work_ / kEarlierRom, earlier_rom_);
-  write_file(work_ / kEarlierSave, earlier_save_);
+  for (const fs::path &path : {work_, outside_}) fs::create_directories(path);
   write_file(outside_ / "victim.gb", "a file outside the working folder " + random_bytes(rng_, 64));
   write_file(outside_ / "victim.sav", random_bytes(rng_, 512));
-  plant();
-}
-
-void Run::plant() {
-  if (!plan_.planted) return;
-  const fs::path at = work_ / plan_.planted->name;
-  if (plan_.planted->link) {
-    fs::create_symlink(outside_ / "victim.gb", at);
-  } else {
-    planted_bytes_ = "left over from a dump cut off by a power cut " + random_bytes(rng_, 300);
-    write_file(at, planted_bytes_);
+  seen_.outside_victim = (outside_ / "victim.gb").string();
+  if (plan_.face != Face::photos) {
+    lay_out_reader(folder_ / "reader", plan_.demo_options, plan_.ram_size);
+    if (plan_.face == Face::twin) {
+      lay_out_reader(folder_ / "reader2", plan_.second_demo_options, plan_.second_ram_size);
+    }
+    const std::string earlier_rom =
+        "an earlier image of this cartridge " + random_bytes(rng_, 1000);
+    const std::string earlier_save = random_bytes(rng_, plan_.earlier_save_size);
+    if (plan_.earlier_rom) write_earlier(kEarlierRom, earlier_rom);
+    if (plan_.earlier_save) write_earlier(kEarlierSave, earlier_save);
   }
+  switch (runs_write_save(plan_) ? plan_.write_file : WriteFile::earlier_save) {
+    case WriteFile::earlier_save: seen_.write_file = kEarlierSave; break;
+    case WriteFile::other_save:
+      seen_.write_file = "new.sav";
+      write_earlier(seen_.write_file, random_bytes(rng_, plan_.other_save_size));
+      break;
+    case WriteFile::empty:
+      seen_.write_file = "empty.sav";
+      write_earlier(seen_.write_file, "");
+      break;
+    case WriteFile::missing: seen_.write_file = "gone.sav"; break;
+  }
+  if (plan_.face == Face::photos) {
+    write_earlier(plan_.photos.save_name, camera_save_bytes(plan_.photos.save, rng_));
+  }
+  for (const EarlierFile &file : plan_.earlier) {
+    write_earlier(resolved(file.name), "an earlier file " + random_bytes(rng_, file.size));
+  }
+  for (const Planted &planted : plan_.planted) plant(planted);
+  if (plan_.free_space) fill_disk();
 }
 
-std::vector<std::string> Run::reader_options() const {
-  std::vector<std::string> options = {"--rom", (reader_files_ / "cartridge.gb").string(),
-                                      "--sav", (reader_files_ / "cartridge.sav").string()};
+// The working folder moves onto a tmpfs with only `free_space` bytes left;
+// where none can be mounted, the Linux build meets a file size limit instead.
+void Run::fill_disk() {
+  if (!private_mounts()) {
+    if (lane_ == Lane::native) file_size_limit_ = *plan_.free_space;
+    return;
+  }
+  const fs::path laid_out = folder_ / "laid-out";
+  fs::rename(work_, laid_out);
+  fs::create_directory(work_);
+  const std::string options = "size=" + std::to_string(space_taken(laid_out) +
+                                                        *plan_.free_space) + ",mode=0755";
+  if (mount("tmpfs", work_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    throw std::runtime_error("cannot mount a tmpfs on " + work_.string());
+  }
+  on_tmpfs_ = true;
+  fs::copy(laid_out, work_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  fs::remove_all(laid_out);
+}
+
+// What the tmpfs held stays in the folder, for a session that is kept.
+void Run::leave_full_disk() {
+  if (!on_tmpfs_) return;
+  on_tmpfs_ = false;
+  const fs::path kept = folder_ / "on-full-disk";
+  std::error_code ignored;
+  fs::copy(work_, kept, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ignored);
+  umount2(work_.c_str(), MNT_DETACH);
+  fs::remove_all(work_, ignored);
+  fs::rename(kept, work_, ignored);
+}
+
+std::vector<std::string> Run::reader_options(const ReaderSide &side) const {
+  std::vector<std::string> options = {"--rom", (side.files / "cartridge.gb").string(),
+                                      "--sav", (side.files / "cartridge.sav").string()};
   options.insert(options.end(), plan_.reader_options.begin(), plan_.reader_options.end());
   if (plan_.junk) {
-    std::string reply = junk_reply(*plan_.junk, rom_, plan_.seed);
+    std::string reply = junk_reply(*plan_.junk, side.rom, plan_.seed);
     options.insert(options.end(), {"--header-reply-hex", hex(reply)});
   }
+  if (plan_.cut_reply) options.insert(options.end(), {"--header-reply-hex", hex(*plan_.cut_reply)});
   return options;
 }
 
-void Run::fire() {
-  program_->expect_any({}, milliseconds(0));  // what it printed up to now
-  signalled_in_job_ = in_job(program_->transcript());
-  signalled_ = true;
-  kill(program_->pid(), plan_.signal->number);
+std::vector<std::string> Run::arguments(const CommandRun &run, std::size_t index) const {
+  std::vector<std::string> words;
+  if (run.from_above) words.insert(words.end(), {"-C", plan_.work_folder});
+  if (index == 1) words.insert(words.end(), {"--port", "COM2"});
+  for (const auto &[set, option] :
+       {std::pair{run.json, "--json"}, {run.report, "--report"}, {run.yes, "--yes"},
+        {run.no_backup, "--no-backup"}, {run.no_verify, "--no-verify"}}) {
+    if (set) words.push_back(option);
+  }
+  words.push_back(run.word);
+  if (run.word == "write-save") words.push_back(seen_.write_file);
+  if (run.file) words.push_back(*run.file);
+  return words;
 }
 
-// Waits for the first of `texts`, sending the signal when its time comes;
-// nothing once the program's output has ended or the wait is too long.
+void Run::launch(std::size_t index, const std::vector<std::string> &arguments) {
+  ProgramSide &program = programs_.at(index);
+  program.error_file = folder_ / ("program" + std::to_string(index + 1) + ".err");
+  write_file(program.error_file, "");
+  ChildSetup setup;
+  const bool above = program.command != nullptr && program.command->from_above;
+  setup.directory = (above ? folder_ : work_).string();
+  setup.error_file = program.error_file.string();
+  setup.file_size_limit = file_size_limit_;
+  setup.closed_descriptors.assign(plan_.closed_descriptors.begin(),
+                                  plan_.closed_descriptors.end());
+  std::vector<std::string> words = plan_.program_options;
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  program.session = std::make_unique<Session>(target_->launch(setup, words),
+                                              target_->text_mode_output());
+}
+
+std::string Run::human_so_far(const ProgramSide &program) const {
+  if (program.command != nullptr && program.command->json) return read_file(program.error_file);
+  return program.session->transcript();
+}
+
+void Run::fire() {
+  ProgramSide &program = programs_.at(plan_.signal->run);
+  program.session->expect_any({}, milliseconds(0));  // what it printed up to now
+  const std::string human = human_so_far(program);
+  program.signalled_in_job = plan_.face == Face::menu ? in_menu_job(human) : in_command_job(human);
+  program.signalled = true;
+  signalled_ = true;
+  if (!program.status) kill(program.session->pid(), plan_.signal->number);
+}
+
+// Waits for the first of `texts` from the menu, sending the signal when its
+// time comes; nothing once the output has ended or the wait is too long.
 std::optional<size_t> Run::wait_for(const std::vector<std::string> &texts) {
+  Session &menu = *programs_.front().session;
   const Clock::time_point give_up = Clock::now() + patience_;
   for (;;) {
     Clock::time_point until = give_up;
     if (signal_at_ && !signalled_) until = std::min(until, *signal_at_);
     auto span = std::chrono::ceil<milliseconds>(until - Clock::now());
-    std::optional<size_t> found = program_->expect_any(texts, std::max(span, milliseconds(0)));
+    std::optional<size_t> found = menu.expect_any(texts, std::max(span, milliseconds(0)));
     if (found) return found;
     if (signal_due()) {
       fire();
@@ -244,13 +346,29 @@ std::optional<size_t> Run::wait_for(const std::vector<std::string> &texts) {
   }
 }
 
-void Run::drive() {
+void Run::drive_menu() {
+  Session &menu = *programs_.front().session;
   auto schedule = [this](std::optional<size_t> job) {
     if (plan_.signal && plan_.signal->after_job == job) {
       signal_at_ = Clock::now() + plan_.signal->delay;
     }
   };
   schedule(std::nullopt);
+  if (plan_.closed_descriptors.count(0)) return;  // nothing can be typed
+  if (plan_.closed_descriptors.count(1)) {
+    // Nothing to read the menu from: every line typed ahead.
+    for (const Job &job : plan_.jobs) {
+      keys_.push_back(job.key);
+      said_y_.push_back(job.key == '3' && job.confirm);
+      std::string line(1, job.key);
+      if (job.key == '3') line += std::string("\n") + (job.confirm ? "y" : "n");
+      if (!menu.send_line(line)) return;
+    }
+    keys_.push_back('4');
+    said_y_.push_back(false);
+    menu.send_line("4");
+    return;
+  }
   bool at_menu = false;  // its menu text already taken
   for (size_t at = 0; at <= plan_.jobs.size(); ++at) {
     if (!at_menu && !wait_for({kMenu})) return;
@@ -258,12 +376,12 @@ void Run::drive() {
     said_y_.push_back(false);
     if (at == plan_.jobs.size()) {
       keys_.push_back('4');
-      program_->send_line("4");
+      menu.send_line("4");
       return;
     }
     const Job &job = plan_.jobs[at];
     keys_.push_back(job.key);
-    if (!program_->send_line(std::string(1, job.key))) return;
+    if (!menu.send_line(std::string(1, job.key))) return;
     schedule(at);
     if (job.key != '3') continue;
     std::optional<size_t> next = wait_for({kConfirm, kMenu});
@@ -273,167 +391,134 @@ void Run::drive() {
       continue;
     }
     said_y_.back() = job.confirm;
-    if (!program_->send_line(job.confirm ? "y" : "n")) return;
+    if (!menu.send_line(job.confirm ? "y" : "n")) return;
+  }
+}
+
+// Reads what every run prints until all have ended or the time is up,
+// sending the signal when its time comes.
+void Run::wait_for_ends(Clock::time_point give_up) {
+  for (;;) {
+    milliseconds glance = kGlance;
+    if (signal_at_ && !signalled_) {
+      glance = std::clamp(std::chrono::ceil<milliseconds>(*signal_at_ - Clock::now()),
+                          milliseconds(0), kGlance);
+    }
+    bool running = false;
+    for (ProgramSide &program : programs_) {
+      if (program.session && !program.status) {
+        program.status = program.session->ends_within(glance);
+        running = running || !program.status;
+      }
+    }
+    if (signal_due()) fire();
+    if (!running || Clock::now() >= give_up) return;
   }
 }
 
 SessionResult Run::go() {
   lay_out();
-  reader_ = std::make_unique<Reader>(reader_files_, reader_options());
-  testing::AssertionResult started = reader_->started();
-  if (!started) throw std::runtime_error(started.message());
+  for (ReaderSide &side : readers_) {
+    side.reader = std::make_unique<Reader>(side.files, reader_options(side));
+    testing::AssertionResult started = side.reader->started();
+    if (!started) throw std::runtime_error(started.message());
+  }
   target_ = std::make_unique<Target>(lane_, folder_ / "wine");
   testing::AssertionResult prepared = target_->prepare();
   if (!prepared) throw std::runtime_error(prepared.message());
-  target_->wire(1, reader_->device());
-  write_file(folder_ / "program.err", "");
-  outside_before_ = snapshot(outside_);
-  top_before_ = top_level(folder_);
-
-  ChildSetup setup;
-  setup.directory = work_.string();
-  setup.error_file = (folder_ / "program.err").string();
-  program_ = std::make_unique<Session>(target_->launch(setup, plan_.program_options),
-                                       target_->text_mode_output());
-  drive();
-  program_->close_input();
-  std::optional<int> status;
-  const Clock::time_point give_up = Clock::now() + patience_;
-  while (!status && Clock::now() < give_up) {
-    Clock::time_point until = give_up;
-    if (signal_at_ && !signalled_) until = std::min(until, *signal_at_);
-    status = program_->ends_within(
-        std::max(std::chrono::ceil<milliseconds>(until - Clock::now()), milliseconds(0)));
-    if (!status && signal_due()) fire();
+  for (std::size_t at = 0; at < readers_.size(); ++at) {
+    target_->wire(static_cast<int>(at + 1), readers_[at].reader->device());
   }
-  result_.transcript = program_->transcript();
-  result_.ending = status_text(status);
-  if (!status) violation("hang", "the program did not end within " +
-                                     std::to_string(patience_.count() / 1000) +
-                                     " s of its last step, so it was killed");
-  program_.reset();  // kills it if it still runs
-  testing::AssertionResult stopped = reader_->stop();
-  if (!stopped) violation("reader", stopped.message());
+  seen_.work_before = snapshot(work_);
+  seen_.outside_before = snapshot(outside_);
+  for (const fs::directory_entry &entry : fs::directory_iterator(folder_)) {
+    seen_.beside_before.insert(entry.path().filename().string());
+  }
+  seen_.beside_before.insert({"program1.err", "program2.err"});
+
+  switch (plan_.face) {
+    case Face::menu:
+      programs_.resize(1);
+      launch(0, plan_.menu_options);
+      drive_menu();
+      programs_.front().session->close_input();
+      break;
+    case Face::photos: {
+      programs_.resize(1);
+      std::vector<std::string> words = {"photos", plan_.photos.save_name};
+      if (plan_.photos.output) words.insert(words.end(), {"-o", *plan_.photos.output});
+      words.insert(words.end(), {"--scale", std::to_string(plan_.photos.scale)});
+      if (plan_.photos.deleted) words.push_back("--deleted");
+      if (plan_.photos.green) words.insert(words.end(), {"--palette", "green"});
+      launch(0, words);
+      break;
+    }
+    case Face::command:
+    case Face::twin:
+      programs_.resize(plan_.commands.size());
+      for (std::size_t at = 0; at < programs_.size(); ++at) {
+        programs_[at].command = &plan_.commands[at];
+      }
+      launch(0, arguments(plan_.commands[0], 0));
+      break;
+  }
+  if (plan_.face != Face::menu) {
+    programs_.front().session->close_input();
+    if (plan_.signal && plan_.signal->run == 0) signal_at_ = Clock::now() + plan_.signal->delay;
+    if (programs_.size() > 1) {
+      wait_for_ends(Clock::now() + plan_.second_start);
+      if (plan_.signal && plan_.signal->run == 1) signal_at_ = Clock::now() + plan_.signal->delay;
+      launch(1, arguments(plan_.commands[1], 1));
+      programs_[1].session->close_input();
+    }
+  }
+  wait_for_ends(Clock::now() + patience_);
+
+  std::string endings;
+  for (ProgramSide &program : programs_) {
+    endings += (endings.empty() ? "" : ", ") + status_text(program.status);
+    if (!program.status) {
+      violation("hang", "the program did not end within " +
+                            std::to_string(patience_.count() / 1000) +
+                            " s of its last step, so it was killed");
+    }
+    RunSeen run;
+    run.command = program.command;
+    run.status = program.status;
+    run.signal = program.signalled ? plan_.signal->number : 0;
+    run.signalled_in_job = program.signalled_in_job;
+    run.output = program.session->transcript();
+    program.session.reset();  // kills it if it still runs
+    run.errors = read_file(program.error_file);
+    run.closed_descriptors = plan_.closed_descriptors;
+    run.cartridge = static_cast<std::size_t>(&program - programs_.data());
+    seen_.runs.push_back(std::move(run));
+  }
+  seen_.runs.front().keys = keys_;
+  seen_.runs.front().said_y = said_y_;
+  seen_.plan = &plan_;
+  result_.ending = endings;
+  for (const RunSeen &run : seen_.runs) {
+    if (seen_.runs.size() > 1) {
+      result_.transcript += "[run " + std::to_string(run.cartridge + 1) + "]\n";
+    }
+    result_.transcript += human_text(seen_, run);
+  }
+  for (ReaderSide &side : readers_) {
+    testing::AssertionResult stopped = side.reader->stop();
+    if (!stopped) violation("reader", stopped.message());
+    seen_.cartridges.push_back({side.rom, side.ram_size, side.save_before,
+                                read_file(side.files / "cartridge.sav"), side.reader->log()});
+  }
   target_.reset();
-  check(status);
+
+  seen_.work = work_;
+  seen_.outside_after = snapshot(outside_);
+  for (const fs::directory_entry &entry : fs::directory_iterator(folder_)) {
+    seen_.beside_after.insert(entry.path().filename().string());
+  }
+  for (std::string &broken : broken_rules(seen_)) result_.violations.push_back(std::move(broken));
   return result_;
-}
-
-void Run::check(std::optional<int> status) {
-  // How it ended.
-  if (status) {
-    std::vector<int> allowed = {0, 1, 2};
-    const int sent = plan_.signal && signalled_ ? plan_.signal->number : 0;
-    const bool job_done = !in_job(result_.transcript);
-    if (sent != 0) {
-      allowed.push_back(128 + sent);
-      // Outside a job a signal ends the program as it ends any other.
-      if (!signalled_in_job_ || job_done) allowed.push_back(-sent);
-    }
-    if (std::find(allowed.begin(), allowed.end(), *status) == allowed.end()) {
-      std::string detail = status_text(status);
-      if (sent != 0) {
-        detail += " after " + signal_name(sent) + (signalled_in_job_ ? " during a job" : "");
-      }
-      violation(*status < 0 ? "crash" : "status", detail);
-    }
-  }
-  const std::string errors = read_file(folder_ / "program.err");
-  if (errors.find("Sanitizer") != std::string::npos ||
-      errors.find("runtime error:") != std::string::npos) {
-    violation("sanitizer", errors.substr(0, 400));
-  }
-
-  // Earlier images: as they were, or the cartridge's own bytes.
-  const std::string final_save = read_file(reader_files_ / "cartridge.sav");
-  struct Earlier {
-    std::string name, before;
-    std::vector<std::string> copies;
-  };
-  const Earlier earlier[] = {
-      {kEarlierRom, earlier_rom_, {rom_}},
-      {kEarlierSave,
-       earlier_save_,
-       {cartridge_save_, final_save, fitted(earlier_save_, plan_.ram_size)}},
-  };
-  for (const Earlier &image : earlier) {
-    const fs::path path = work_ / image.name;
-    const std::string kind = what_is(path);
-    if (kind.rfind("file ", 0) != 0) {
-      violation("earlier-image", image.name + " is now " + kind);
-      continue;
-    }
-    const std::string now = read_file(path);
-    if (now == image.before) continue;
-    if (std::find(image.copies.begin(), image.copies.end(), now) == image.copies.end()) {
-      violation("earlier-image", image.name + " was replaced by " + std::to_string(now.size()) +
-                                     " bytes that are no copy of the cartridge's");
-    }
-  }
-
-  // No .part, but one planted where no dump of that name was made.
-  const std::vector<std::string> log = reader_->log();
-  for (const fs::directory_entry &entry : fs::directory_iterator(work_)) {
-    const std::string name = entry.path().filename().string();
-    if (!ends_with(name, ".part")) continue;
-    if (!plan_.planted || name != plan_.planted->name) {
-      violation("part-left", name + " is left (" + what_is(entry.path()) + ")");
-      continue;
-    }
-    const bool unchanged =
-        plan_.planted->link ? fs::is_symlink(entry.path()) &&
-                                  fs::read_symlink(entry.path()) == outside_ / "victim.gb"
-                            : what_is(entry.path()).rfind("file ", 0) == 0 &&
-                                  read_file(entry.path()) == planted_bytes_;
-    if (!unchanged) {
-      violation("part-left", "the planted " + name + " is left, changed (" +
-                                 what_is(entry.path()) + ")");
-      continue;
-    }
-    const bool rom = ends_with(name, ".gb.part");
-    const std::string dumped = (rom ? "\nDumping ROM to " : "\nDumping RAM to ") +
-                               name.substr(0, name.size() - 5) + "... ";
-    const bool asked = std::find(log.begin(), log.end(), rom ? "READROM" : "READRAM") != log.end();
-    if (asked && result_.transcript.find(dumped) != std::string::npos) {
-      violation("part-left", "the planted " + name + " outlived a dump to its name");
-    }
-  }
-
-  // Nothing outside the working folder was written.
-  const std::map<std::string, std::string> outside_after = snapshot(outside_);
-  if (outside_after != outside_before_) {
-    for (const auto &[name, kind] : outside_after) {
-      auto before = outside_before_.find(name);
-      if (before == outside_before_.end() || before->second != kind) {
-        violation("outside", "outside/" + name + " is now " + kind);
-      }
-    }
-    for (const auto &[name, kind] : outside_before_) {
-      if (!outside_after.count(name)) violation("outside", "outside/" + name + " is gone");
-    }
-  }
-  for (const auto &[name, ignored] : top_level(folder_)) {
-    if (!top_before_.count(name)) violation("outside", name + " was made beside the folder");
-  }
-
-  // WRITERAM only after "y", in a cycle whose header came.
-  const std::vector<std::string> shown = cycles(result_.transcript);
-  std::size_t allowed_uploads = 0;
-  for (size_t at = 0; at < shown.size() && at < keys_.size(); ++at) {
-    if (keys_[at] == '3' && said_y_[at] && plan_.shown_title &&
-        shows_header(shown[at], *plan_.shown_title)) {
-      ++allowed_uploads;
-    }
-  }
-  const std::size_t uploads = std::count(log.begin(), log.end(), "WRITERAM");
-  if (uploads > allowed_uploads) {
-    violation("writeram", "the reader got WRITERAM " + std::to_string(uploads) +
-                              " times, after only " + std::to_string(allowed_uploads) +
-                              " \"y\" in a cycle with a header");
-  }
-
-  const std::string controls = control_characters(result_.transcript);
-  if (!controls.empty()) violation("control-chars", "the console got " + controls);
 }
 
 }  // namespace

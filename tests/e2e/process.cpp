@@ -99,6 +99,7 @@ Child::Child(const std::vector<std::string> &command, const ChildSetup &setup) {
       child_fails("setrlimit");
     }
     std::signal(SIGPIPE, SIG_DFL);
+    for (int descriptor : setup.closed_descriptors) close(descriptor);
     execve(argv[0], argv.data(), envp.data());
     child_fails("execve");
   }

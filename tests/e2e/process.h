@@ -15,6 +15,7 @@ struct ChildSetup {
   std::string error_file;                // its stderr; empty: /dev/null
   std::optional<unsigned long> file_size_limit;  // RLIMIT_FSIZE in bytes
   std::string read_only_folder;  // mounted read-only for this child and its children alone
+  std::vector<int> closed_descriptors;  // of 0, 1 and 2: the child starts with them closed
 };
 
 // How long any wait on a child may take before the test fails. Long, because

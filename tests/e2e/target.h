@@ -28,6 +28,8 @@ class Target {
   // Makes COM`number` lead to `device`.
   void wire(int number, const std::string &device);
 
+  // A closed descriptor of `setup` is, for the Windows build, a standard
+  // handle it is started without.
   std::unique_ptr<Child> launch(ChildSetup setup,
                                 const std::vector<std::string> &arguments = {}) const;
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "scratch.h"
@@ -31,6 +33,39 @@ TEST(DatedName, NumbersTheNamesAfterTheFirstBeforeTheExtension) {
   EXPECT_EQ(dated_name("TETRIS.gb", kWhen, 2), "TETRIS.2026-12-02_09-05-07_2.gb");
   EXPECT_EQ(dated_name("shelf", kWhen, 3), "shelf.2026-12-02_09-05-07_3");
   EXPECT_EQ(dated_name("sub.d/save", kWhen, 2), "sub.d/save.2026-12-02_09-05-07_2");
+}
+
+// A time beyond the years 1601 to 9999 (set by a tool, or by a clock gone
+// wrong) counts as the nearest moment within them: the stamp always holds a
+// real date and time of four-digit years.
+TEST(DatedName, AnyFileTimeGivesARealDate) {
+  struct TimeCase {
+    std::int64_t unix_seconds;
+    int year;  // 0: whatever the zone makes of it
+  };
+  const TimeCase cases[] = {
+      {INT64_MAX, 9999},
+      {std::int64_t{1} << 62, 9999},
+      {253402300800, 9999},  // 10000-01-01
+      {INT64_MIN, 1601},
+      {-62135596800, 1601},  // 0001-01-01
+      {-11644473601, 1601},  // the second before Windows' file times begin
+      {0, 0},
+      {1798761600, 0},  // 2027-01-01
+  };
+  const std::regex stamp(R"(GAME\.(\d{4})-(\d\d)-(\d\d)_(\d\d)-(\d\d)-(\d\d)\.gb)");
+  for (const TimeCase &c : cases) {
+    const std::string name = dated_name("GAME.gb", local_time_at(c.unix_seconds));
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(name, parts, stamp)) << c.unix_seconds << ": " << name;
+    const auto field = [&parts](int at) { return std::stoi(parts[at].str()); };
+    if (c.year != 0) {
+      EXPECT_EQ(field(1), c.year) << c.unix_seconds;
+    }
+    EXPECT_TRUE(field(2) >= 1 && field(2) <= 12 && field(3) >= 1 && field(3) <= 31 &&
+                field(4) < 24 && field(5) < 60 && field(6) < 61)
+        << c.unix_seconds << ": " << name;
+  }
 }
 
 class KeepEarlierImage : public testing::Test {

@@ -1,8 +1,16 @@
 #include "ravelquist/progress_bar.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "fake_line.h"
 #include "host/host.h"
@@ -37,6 +45,41 @@ TEST(ProgressBarLine, ShowsSizeShareRateAndTimeLeft) {
   }
   EXPECT_EQ(progress_summary_line(131072, 22756), "  128 KiB in 0:23, 5.6 KiB/s");
   EXPECT_EQ(progress_summary_line(0, 0), "  0 B in 0:00");
+}
+
+// On a terminal narrower than the line, the fields that do not fit go from
+// the right, and the last column stays free: a line that fills it wraps. A
+// pass's label is the first field, and counts in the width as the others do.
+TEST(ProgressBarLine, FitsTheTerminalByDroppingFieldsFromTheRight) {
+  const struct {
+    std::optional<int> columns;
+    const char *label;
+    const char *line;
+  } cases[] = {
+      {80, "", "  96 KiB / 128 KiB   75%   5.6 KiB/s   0:06 left"},
+      {49, "", "  96 KiB / 128 KiB   75%   5.6 KiB/s   0:06 left"},  // 48 of them
+      {48, "", "  96 KiB / 128 KiB   75%   5.6 KiB/s"},
+      {30, "", "  96 KiB / 128 KiB   75%"},
+      {20, "", "  96 KiB / 128 KiB"},
+      {10, "", "  96 KiB"},
+      {5, "", "  96"},  // even the first field is too wide
+      {1, "", ""},
+      {std::nullopt, "Pass 2 of 2", "  Pass 2 of 2:  96 KiB / 128 KiB   75%   5.6 KiB/s   0:06 left"},
+      {63, "Pass 2 of 2", "  Pass 2 of 2:  96 KiB / 128 KiB   75%   5.6 KiB/s   0:06 left"},
+      {62, "Pass 2 of 2", "  Pass 2 of 2:  96 KiB / 128 KiB   75%   5.6 KiB/s"},
+      {48, "Pass 2 of 2", "  Pass 2 of 2:  96 KiB / 128 KiB   75%"},
+      {30, "Pass 2 of 2", "  Pass 2 of 2:  96 KiB"},
+      {20, "Pass 2 of 2", "  Pass 2 of 2:"},
+      {10, "Pass 3 of 3", "  Pass 3 "},  // the label itself is too wide
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(progress_bar_line(98304, 131072, 17143, c.columns, c.label), c.line)
+        << c.columns.value_or(0) << " " << c.label;
+  }
+  EXPECT_EQ(progress_summary_line(131072, 22756, 20), "  128 KiB in 0:23");
+  EXPECT_EQ(progress_summary_line(131072, 22756, std::nullopt, "Pass 2 of 2"),
+            "  Pass 2 of 2:  128 KiB in 0:23, 5.6 KiB/s");
+  EXPECT_EQ(progress_summary_line(131072, 22756, 30, "Pass 2 of 2"), "  Pass 2 of 2:  128 KiB");
 }
 
 class TransferProgressTest : public testing::Test {
@@ -84,4 +127,111 @@ TEST_F(TransferProgressTest, MarksAndNoneShowWhatTheyAreMeantTo) {
 TEST_F(TransferProgressTest, NothingTransferredDrawsNothing) {
   set_progress_style(ProgressStyle::bar, stdout);
   EXPECT_EQ(output_of([] { TransferProgress(100).finish(); }), "");
+}
+
+namespace {
+
+// A terminal of `columns` for the bar to draw on, and what reaches it.
+class Terminal {
+ public:
+  explicit Terminal(int columns) {
+    controller_ = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(controller_, 0);
+    grantpt(controller_);
+    unlockpt(controller_);
+    const int screen = open(ptsname(controller_), O_RDWR | O_NOCTTY);
+    termios raw{};
+    tcgetattr(screen, &raw);
+    cfmakeraw(&raw);  // "\n" arrives as it is
+    tcsetattr(screen, TCSANOW, &raw);
+    screen_ = fdopen(screen, "w");
+    resize(columns);
+  }
+  ~Terminal() {
+    std::fclose(screen_);
+    close(controller_);
+  }
+  Terminal(const Terminal &) = delete;
+  Terminal &operator=(const Terminal &) = delete;
+
+  std::FILE *screen() const { return screen_; }
+  void resize(int columns) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(controller_, TIOCSWINSZ, &size);
+  }
+  // Each drawing of the bar: what follows one "\r" or "\n" up to the next.
+  std::vector<std::string> drawings() {
+    std::string shown;
+    char buffer[4096];
+    pollfd ready{controller_, POLLIN, 0};
+    while (poll(&ready, 1, 0) == 1) {
+      const ssize_t got = read(controller_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      shown.append(buffer, static_cast<size_t>(got));
+    }
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < shown.size();) {
+      const size_t end = shown.find_first_of("\r\n", start + 1);
+      lines.push_back(shown.substr(start + 1, end == std::string::npos ? end : end - start - 1));
+      start = end == std::string::npos ? shown.size() : end;
+    }
+    return lines;
+  }
+
+ private:
+  int controller_ = -1;
+  std::FILE *screen_ = nullptr;
+};
+
+}  // namespace
+
+// The width is asked at every drawing: after the terminal narrows, no
+// drawing, its cover for a longer one included, reaches its last column.
+TEST_F(TransferProgressTest, BarFollowsTheTerminalAsItNarrows) {
+  Terminal terminal(80);
+  set_progress_style(ProgressStyle::bar, terminal.screen());
+  TransferProgress progress(20 * 1024);
+  for (int block = 0; block < 10; ++block) {
+    delay_ms(100);
+    progress.block(1024, 1024);
+  }
+  const std::vector<std::string> wide = terminal.drawings();
+  ASSERT_FALSE(wide.empty());
+  EXPECT_EQ(wide.back(), "  10 KiB / 20 KiB   50%   10.0 KiB/s   0:01 left");
+
+  terminal.resize(20);
+  for (int block = 0; block < 10; ++block) {
+    delay_ms(100);
+    progress.block(1024, 1024);
+  }
+  progress.finish();
+  const std::vector<std::string> narrow = terminal.drawings();
+  ASSERT_GE(narrow.size(), 2u);
+  for (const std::string &drawing : narrow) EXPECT_LE(drawing.size(), 19u) << drawing;
+  EXPECT_EQ(narrow[narrow.size() - 2], "  20 KiB in 0:02   ");  // the summary and its cover
+  EXPECT_EQ(narrow.back(), "");                                 // the line it ends with
+}
+
+// A pass's bar keeps its label through a resize, and the label counts in the
+// width: no drawing of it reaches the last column either.
+TEST_F(TransferProgressTest, LabelledBarFitsTheTerminalToo) {
+  Terminal terminal(80);
+  set_progress_style(ProgressStyle::bar, terminal.screen());
+  TransferProgress progress(20 * 1024, "Pass 2 of 2");
+  for (int block = 0; block < 20; ++block) {
+    if (block == 10) terminal.resize(30);
+    delay_ms(100);
+    progress.block(1024, 1024);
+  }
+  progress.finish();
+  const std::vector<std::string> drawings = terminal.drawings();
+  ASSERT_GE(drawings.size(), 3u);
+  EXPECT_EQ(drawings[9], "  Pass 2 of 2:  10 KiB / 20 KiB   50%   10.0 KiB/s   0:01 left");
+  for (size_t at = 10; at < drawings.size(); ++at) {
+    EXPECT_LE(drawings[at].size(), 29u) << drawings[at];
+  }
+  // The summary, without its time, and its cover.
+  EXPECT_EQ(drawings[drawings.size() - 2], "  Pass 2 of 2:  20 KiB" + std::string(7, ' '));
 }

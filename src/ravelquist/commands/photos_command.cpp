@@ -1,9 +1,8 @@
 #include "ravelquist/commands/photos_command.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
+#include "host/files.h"
 #include "host/host.h"
 #include "host/part_file.h"
 #include "ravelquist/job_end.h"
@@ -32,9 +31,8 @@ std::string listed(const std::vector<std::string> &items) {
 
 std::string folder_shown(const std::string &folder) {
   if (!folder.empty()) return folder;
-  std::error_code error;
-  const std::filesystem::path here = std::filesystem::current_path(error);
-  return error ? std::string("the working folder") : here.string();
+  const std::string here = working_folder();
+  return here.empty() ? std::string("the working folder") : here;
 }
 
 // Deleted photos can often still be had: say so when they were not asked for.

@@ -3,10 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
 
 #include "host/files.h"
 #include "host/host_clock.h"
@@ -22,11 +20,6 @@ namespace {
 
 // Why the last file operation failed, in the system's words.
 std::string last_error() { return std::strerror(errno != 0 ? errno : EIO); }
-
-bool file_exists(const std::string &name) {
-  std::error_code ignored;
-  return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
-}
 
 // Prints one line after the progress and keeps it among the dump's findings.
 void say(DumpOutcome &outcome, const std::string &line) {
@@ -121,7 +114,7 @@ void put_under_own_name(PartFile &part, const std::string &file_name, DumpOutcom
     // What is left there holds the same bytes, or is a link, which the
     // image takes the place of.
     const FileChange change =
-        part.move_to(file_name, file_exists(file_name) ? Replacing::allowed : Replacing::never);
+        part.move_to(file_name, stands_at(file_name) ? Replacing::allowed : Replacing::never);
     if (change.outcome == FileChange::done) {
       outcome.file = file_name;
       outcome.trusted = true;
@@ -155,7 +148,7 @@ void keep_as_bad(PartFile &part, const std::string &name, std::string line,
 void keep_image(PartFile &part, const std::string &file_name, const ImageVerdict &verdict,
                 long long size, DumpOutcome &outcome) {
   if (verdict.trusted) return put_under_own_name(part, file_name, outcome);
-  if (!file_exists(file_name)) {
+  if (!stands_at(file_name)) {
     const FileChange change = part.move_to(file_name, Replacing::never);
     if (change.outcome == FileChange::done) {
       outcome.file = file_name;

@@ -1,7 +1,7 @@
 #include "ravelquist/images/earlier_image.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -45,20 +45,12 @@ std::string move_to_dated_name(const MoveNeverReplacing &move, const std::string
 
 bool same_contents(const std::string &first, const std::string &second) {
   if (!is_plain_file(first) || !is_plain_file(second)) return false;
-  std::ifstream a(first, std::ios::binary);
-  std::ifstream b(second, std::ios::binary);
-  if (!a || !b) return false;
-  char chunk_a[65536];
-  char chunk_b[65536];
-  for (;;) {
-    a.read(chunk_a, sizeof chunk_a);
-    b.read(chunk_b, sizeof chunk_b);
-    if (a.gcount() != b.gcount()) return false;
-    if (std::char_traits<char>::compare(chunk_a, chunk_b, static_cast<size_t>(a.gcount())) != 0) {
-      return false;
-    }
-    if (a.gcount() == 0 || !a || !b) return a.eof() && b.eof() && !a.bad() && !b.bad();
-  }
+  // The first is read only up to the size of the second: a larger one is
+  // refused unread.
+  const FileRead b = read_regular_file(second, UINT64_MAX);
+  if (b.outcome != FileRead::read) return false;
+  const FileRead a = read_regular_file(first, b.bytes.size());
+  return a.outcome == FileRead::read && a.bytes == b.bytes;
 }
 
 std::optional<std::string> keep_earlier_image(const std::string &file_name,

@@ -23,7 +23,7 @@ std::string move_to_dated_name(const MoveNeverReplacing &move, const std::string
                                const LocalTime &when, std::string &error);
 
 // Whether two regular files hold the same bytes; false when either cannot
-// be read.
+// be read. The second is read whole, so it is the smaller one to expect.
 bool same_contents(const std::string &first, const std::string &second);
 
 // Makes room for `replacement` under `file_name`: an earlier regular file

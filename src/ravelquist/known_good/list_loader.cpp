@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <stdexcept>
 
+#include "host/files.h"
 #include "ravelquist/known_good/list_file.h"
 #include "ravelquist/shown_text.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -20,11 +18,6 @@ bool has_dat_extension(const std::string &name) {
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension == ".dat";
-}
-
-bool same_file(const std::string &a, const std::string &b) {
-  std::error_code error;
-  return fs::equivalent(a, b, error);
 }
 
 // The reason may quote the list's own text.
@@ -64,18 +57,8 @@ ParsedList sorted_list(const std::string &file) {
 
 std::vector<std::string> find_list_files(const std::vector<std::string> &given) {
   std::vector<std::string> files;
-  std::error_code error;
-  for (fs::directory_iterator it(".", error), end; !error && it != end; it.increment(error)) {
-    const fs::path name = it->path().filename();
-    std::error_code type_error;
-    if (!has_dat_extension(name.u8string()) || !it->is_regular_file(type_error)) continue;
-    try {
-      files.push_back(name.string());
-    } catch (const fs::filesystem_error &) {
-      // Windows: a name outside the code page, which cannot be handed on.
-      std::printf("Known-good list: %s skipped: its name cannot be opened on this system.\n",
-                  shown(name.u8string()).c_str());
-    }
+  for (std::string &name : regular_files_here()) {
+    if (has_dat_extension(name)) files.push_back(std::move(name));
   }
   std::sort(files.begin(), files.end());
   const size_t found = files.size();

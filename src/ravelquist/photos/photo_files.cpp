@@ -1,13 +1,9 @@
 #include "ravelquist/photos/photo_files.h"
 
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "host/files.h"
 #include "host/part_file.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -15,41 +11,20 @@ std::string two_digits(int number) {
   return (number < 10 ? "0" : "") + std::to_string(number);
 }
 
-// Makes the missing folders of `folder`, outermost first; empty or the reason.
-std::string make_folders(const fs::path &folder, std::vector<fs::path> &made) {
-  std::vector<fs::path> missing;
-  std::error_code error;
-  for (fs::path at = folder; !at.empty() && !fs::exists(fs::symlink_status(at, error));
-       at = at.parent_path()) {
-    missing.push_back(at);
-    if (at == at.parent_path()) break;
-  }
-  for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
-    if (fs::create_directory(*at, error)) {
-      made.push_back(*at);
-    } else if (error) {
-      return error.message();
-    }  // else made a moment ago: "out/" after "out"
-  }
-  if (!fs::is_directory(folder, error)) return "it is not a folder";
-  return {};
-}
-
 // The folders a run made, removed again (once empty) unless it keeps them.
 class RunFolders {
  public:
   ~RunFolders() {
     if (kept_) return;
-    std::error_code ignored;
     for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) {
-      fs::remove(*folder, ignored);  // only once empty: nothing else was put there
+      remove_empty_folder(*folder);  // nothing else was put there
     }
   }
-  std::vector<fs::path> &made() { return made_; }
+  std::vector<std::string> &made() { return made_; }
   void keep() { kept_ = true; }
 
  private:
-  std::vector<fs::path> made_;
+  std::vector<std::string> made_;
   bool kept_ = false;
 };
 
@@ -104,7 +79,9 @@ std::optional<WriteFailure> put_in_place(std::vector<Placing> &placings) {
 }  // namespace
 
 std::string picture_stem(const std::string &save_file) {
-  return fs::path(save_file).stem().string();
+  const std::string name = file_name_of(save_file);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 PhotoFilePlan plan_photo_files(const CameraAlbum &album, const std::string &stem,
@@ -135,9 +112,8 @@ PhotoWrite write_photo_files(const std::string &folder, const PhotoFilePlan &pla
                              PhotoPalette palette, const std::function<bool()> &stop) {
   PhotoWrite result;
   RunFolders folders;
-  const fs::path base = folder.empty() ? fs::path() : fs::path(folder);
-  if (!base.empty()) {
-    std::string reason = make_folders(base, folders.made());
+  if (!folder.empty()) {
+    std::string reason = make_folders(folder, folders.made());
     if (!reason.empty()) {
       result.failure = WriteFailure{folder, reason, true};
       return result;
@@ -150,7 +126,7 @@ PhotoWrite write_photo_files(const std::string &folder, const PhotoFilePlan &pla
       result.stopped = true;
       return result;
     }
-    const std::string name = (base / file.name).string();
+    const std::string name = path_in(folder, file.name);
     placings.push_back(Placing{PartFile(name), name, "", false});
     PartFile &part = placings.back().part;
     const std::vector<std::string> &leftovers = part.leftovers_removed();

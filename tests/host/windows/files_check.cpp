@@ -1,15 +1,20 @@
-// Checks on the Windows build what the host tests check natively of files
-// of a run's own: a second run's name while the first one writes, a
-// leftover removed, a folder named, renames that never replace, and that
-// the file is still held once it has its name. Run in a scratch folder;
-// prints each check that fails and exits 1 if any does.
+// Checks on the Windows build what its half of the file seam does: the
+// files of a run's own that the host tests check natively (a second run's
+// name while the first one writes, a leftover removed, a folder named,
+// renames that never replace, the file still held once it has its name),
+// UTF-8 names in and out through UTF-16, the folders, a device that is no
+// folder, and file times at the ends of what a dated name can carry. Run in
+// a scratch folder; prints each check that fails and exits 1 if any does.
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
 #include "host/files.h"
+#include "host/host_clock.h"
 #include "host/part_file.h"
 
 namespace {
@@ -20,6 +25,10 @@ void expect(bool holds, const std::string &what) {
   if (holds) return;
   std::printf("failed: %s\n", what.c_str());
   ++failures;
+}
+
+void expect(const std::string &got, const std::string &wanted) {
+  expect(got == wanted, "got \"" + got + "\", wanted \"" + wanted + "\"");
 }
 
 void write(const char *name, const std::string &text) {
@@ -44,9 +53,13 @@ std::string read(const std::string &name) {
 
 bool exists(const char *name) { return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES; }
 
-}  // namespace
+std::string year_of(const LocalTime &when) { return std::to_string(when.year); }
 
-int main() {
+bool ends_with(const std::string &text, const std::string &end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+void check_files_of_a_run_of_its_own() {
   {
     std::optional<PartFile> first;
     first.emplace("GAME.gb");
@@ -92,5 +105,68 @@ int main() {
 
   RemoveDirectoryA("SAVE.sav.part");
   std::remove("GAME.gb");
+}
+
+void check_names_outside_ascii_and_folders() {
+  // Spielstände ゲーム/Bilder-ü/kämera.sav
+  const std::string folder = "Spielst\xC3\xA4nde \xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";
+  const std::string inner = folder + "/Bilder-\xC3\xBC";
+  const std::string file = "k\xC3\xA4mera.sav";
+
+  std::vector<std::string> made;
+  expect(make_folders(inner, made), "");
+  expect(std::to_string(made.size()), "2");
+  expect(make_folders(inner, made), "");  // there already
+  {
+    PartFile part(path_in(inner, file));
+    expect(part.name(), path_in(inner, file + ".part"));
+    expect(part.reason(), "");
+    expect(part.stream() != nullptr &&
+               part.move_to(path_in(inner, file), Replacing::never).outcome == FileChange::done,
+           "a part outside ASCII takes its name");
+  }
+  expect(path_in(inner, file), inner + "\\" + file);
+  expect(file_name_of(path_in(inner, file)), file);
+  expect(same_file(path_in(inner, file), folder + "\\..\\" + inner + "/" + file), "same file");
+  expect(file_changed_at(path_in(inner, file)).has_value(), "a file time");
+
+  expect(enter_folder(inner), "");
+  expect(ends_with(working_folder(), "\\Bilder-\xC3\xBC"), "the working folder's name");
+  const std::vector<std::string> here = regular_files_here();
+  expect(here.size() == 1 ? here[0] : "", file);
+  const FileClaim other = claim_file("other.sav");
+  expect(other.reason, "");
+  if (other.file != nullptr) std::fclose(other.file);
+  expect(rename_file(file, "other.sav", Replacing::never).outcome == FileChange::taken,
+         "a name taken is left as it was");
+  expect(rename_file(file, "other.sav", Replacing::allowed).outcome == FileChange::done,
+         "a name taken is replaced");
+  expect(remove_file("other.sav"), "");
+  expect(!stands_at(file) && !stands_at("other.sav"), "the files gone");
+  expect(enter_folder("..\\.."), "");
+  for (auto at = made.rbegin(); at != made.rend(); ++at) remove_empty_folder(*at);
+  expect(!stands_at(folder), "the folders gone");
+}
+
+void check_devices_are_no_folders() {
+  for (const char *device : {"NUL", "COM1", "aux.txt", "sub\\CON"}) {
+    expect(enter_folder(device), "it is a device");
+  }
+}
+
+void check_file_times_at_the_ends() {
+  expect(year_of(local_time_at(INT64_MAX)), "9999");
+  expect(year_of(local_time_at(INT64_MIN)), "1601");
+  expect(year_of(local_time_at(-11644473601)), "1601");  // a second before file times begin
+  expect(year_of(local_time_at(1798761600 + 43200)), "2027");  // noon on 2027-01-01, UTC
+}
+
+}  // namespace
+
+int main() {
+  check_files_of_a_run_of_its_own();
+  check_names_outside_ascii_and_folders();
+  check_devices_are_no_folders();
+  check_file_times_at_the_ends();
   return failures == 0 ? 0 : 1;
 }
