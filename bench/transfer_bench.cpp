@@ -1,7 +1,8 @@
 // Times both transfers end to end, the program against reader_sim over a pty,
 // on the lane RAVELQUIST_E2E_TARGET names (native or wine):
 // - a 128 KiB ROM dump at the real line rate: wall time over wire time, the
-//   program's CPU share and its peak memory;
+//   program's CPU share and its peak memory; once more read twice, whose
+//   wire time is two dumps';
 // - an 8 KiB save upload: time per 64-byte answer over the least the pauses
 //   allow (64 x 1 ms + 20 ms), on a bare pty and with FTDI-like USB delivery.
 // Figures go to standard output; nothing here passes or fails on speed.
@@ -120,8 +121,9 @@ class TransferBench : public testing::Test {
                 kLeastAnswerMs, 100 * cpu / wall);
   }
 
-  // A 128 KiB ROM dump at the line rate, the program started with `arguments`.
-  void time_dump(const std::vector<std::string> &arguments, const char *line) {
+  // A 128 KiB ROM dump at the line rate, read `passes` times, the program
+  // started with `arguments`; its wire time is that of every pass.
+  void time_dump(const std::vector<std::string> &arguments, const char *line, int passes = 1) {
     start({"--paced"}, arguments);
     ASSERT_TRUE(program_->send_line("1"));
     double wall = time_transfer("Dumping ROM to RAVELQUIST DEMO.gb... ");
@@ -130,7 +132,7 @@ class TransferBench : public testing::Test {
     leave();
     ASSERT_EQ(read_file(work() / "RAVELQUIST DEMO.gb"), read_file(rom()));
 
-    double wire = static_cast<double>(fs::file_size(rom())) / kLineBytesPerSecond;
+    double wire = passes * static_cast<double>(fs::file_size(rom())) / kLineBytesPerSecond;
     std::printf("dump %s%s: %ju bytes in %.2f s, wire time %.2f s, ratio %.4f; CPU %.2f %% of the "
                 "dump; peak RSS %.1f MiB\n",
                 lane(), line, static_cast<uintmax_t>(fs::file_size(rom())), wall, wire, wall / wire,
@@ -147,6 +149,9 @@ class TransferBench : public testing::Test {
 
 
 TEST_F(TransferBench, RomDumpAtTheLineRate) { time_dump({}, ""); }
+
+// A second pass costs one more dump's time, no more: the ratio stays that of one.
+TEST_F(TransferBench, RomDumpReadTwice) { time_dump({"--passes", "2"}, " read twice", 2); }
 
 // The bar redraws in place of the marks: it must cost the transfer nothing.
 TEST_F(TransferBench, RomDumpWithTheBar) { time_dump({"--progress", "bar"}, " with the bar"); }

@@ -46,6 +46,15 @@ const Option options_table[] = {
      [](CommandLine &o, const std::string &) { o.report = true; return std::string(); }},
     {"progress", '\0', "MODE", "marks, bar or none (commands: bar on a terminal, else none)",
      [](CommandLine &o, const std::string &value) { o.progress = value; return std::string(); }},
+    {"passes", '\0', "N",
+     "read each dump 1 to 3 times, trusted if all agree; commands read saves twice",
+     [](CommandLine &o, const std::string &value) {
+       if (value != "1" && value != "2" && value != "3") {
+         return "--passes takes 1, 2 or 3, not \"" + value + "\"";
+       }
+       o.passes = value[0] - '0';
+       return std::string();
+     }},
     {"directory", 'C', "DIR", "work in DIR: config.ini, lists and images",
      [](CommandLine &o, const std::string &value) { o.directory = value; return std::string(); }},
 };
@@ -122,9 +131,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string> &arguments) 
 std::string usage_line(const std::string &error) {
   return "ravelquist: " + error +
          "; usage: ravelquist [--port PORT] [--list] [--dat FILE]... [--verify] [--no-pause] "
-         "[--help] [--version] [--backup] [--progress MODE] [-C DIR] [--yes] [--no-verify] "
-         "[--no-backup] [--json] [--report] [info | dump-rom [FILE] | dump-save [FILE] | "
-         "write-save FILE | erase-save]";
+         "[--help] [--version] [--backup] [--progress MODE] [--passes N] [-C DIR] [--yes] "
+         "[--no-verify] [--no-backup] [--json] [--report] [info | dump-rom [FILE] | "
+         "dump-save [FILE] | write-save FILE | erase-save]";
 }
 
 std::string help_text() {

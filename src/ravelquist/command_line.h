@@ -26,6 +26,7 @@ struct CommandLine {
   bool report = false;     // "<image>.txt" beside each image
   std::optional<std::string> directory;  // -C: the working folder
   std::optional<std::string> progress;   // "marks", "bar" or "none"
+  std::optional<int> passes;             // reads of each dump, 1 to 3
 };
 
 struct ParsedCommandLine {

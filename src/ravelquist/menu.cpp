@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -11,6 +12,7 @@
 #include "ravelquist/console.h"
 #include "ravelquist/images/dump.h"
 #include "ravelquist/images/image_name.h"
+#include "ravelquist/images/save_to_write.h"
 #include "ravelquist/link/header.h"
 #include "ravelquist/link/protocol.h"
 #include "ravelquist/link/reader_line.h"
@@ -28,8 +30,9 @@ JobEnd dump(ReaderLine &line, const char *what, const std::string &game_title,
             const std::string &header_text, const Checks &checks, DumpOutcome &outcome) {
   std::printf("\nDumping %s to %s%s... ", what, image_stem(game_title).c_str(), extension);
   defer_interrupts();
+  const int passes = kind == ImageKind::rom ? checks.rom_passes : checks.save_passes;
   const JobEnd end = end_job(write_to_file(line, image_file_name(game_title, extension), command,
-                                           kind, header, checks.known_good, &outcome));
+                                           kind, header, checks.known_good, &outcome, passes));
   if (checks.report_images) report_image(kind, outcome, header_text);
   return end;
 }
@@ -44,9 +47,14 @@ JobEnd confirm_and_upload(ReaderLine &line, const std::string &game_title,
     return JobEnd::done;
   }
   const std::string file_name = image_file_name(game_title, ".sav");
-  std::vector<unsigned char> save;
-  if (const auto refused = load_save(file_name, save)) {
+  std::vector<unsigned char> file;
+  if (const auto refused = load_save(file_name, file)) {
     std::printf("\n%s", refused->c_str());
+    return JobEnd::done;
+  }
+  const SaveToWrite save = save_to_write(file_name, std::move(file), header);
+  if (save.refusal) {
+    std::printf("\n%s", save.refusal->c_str());
     return JobEnd::done;
   }
 
@@ -62,14 +70,14 @@ JobEnd confirm_and_upload(ReaderLine &line, const std::string &game_title,
   defer_interrupts();
   if (checks.backup_saves) {
     SaveBackup backup;
-    const JobEnd end = back_up_save(line, game_title, header, backup);
+    const JobEnd end = back_up_save(line, game_title, header, checks.save_passes, backup);
     if (checks.report_images) report_image(ImageKind::save_ram, backup.outcome, header_text);
     if (end != JobEnd::done || !backup.trusted) return end_job(end);
   }
   std::printf("\nWriting to RAM from %s.sav... ", stem.c_str());
-  const Upload upload =
-      write_save(line, save, protocol::WRITE_RAM, announced_size(ImageKind::save_ram, header));
+  const Upload upload = write_save(line, save.bytes, protocol::WRITE_RAM, save.cartridge_bytes);
   JobEnd end = upload.end;
+  if (const auto note = note_after(save, upload)) std::printf("\n%s", note->c_str());
   if (checks.read_back_saves && can_read_back(upload)) {
     end = read_save_back(line, upload.should_hold);
   }

@@ -1,6 +1,7 @@
 #include "ravelquist/progress_bar.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "host/host_clock.h"
@@ -42,8 +43,12 @@ std::optional<size_t> room_on(std::optional<int> columns) {
   return *columns > 1 ? static_cast<size_t>(*columns - 1) : 0;
 }
 
-// The fields, left to right, that fit in `columns`.
-std::string fitted(const std::vector<std::string> &fields, std::optional<int> columns) {
+// The fields, left to right, that fit in `columns`, led by the `label` when
+// there is one ("  Pass 2 of 2:"): it is the first field, so it counts in the
+// width too.
+std::string fitted(const std::string &label, std::vector<std::string> fields,
+                   std::optional<int> columns) {
+  if (!label.empty()) fields.insert(fields.begin(), "  " + label + ":");
   const std::optional<size_t> room = room_on(columns);
   std::string line;
   for (const std::string &field : fields) {
@@ -62,7 +67,7 @@ void set_progress_style(ProgressStyle style, std::FILE *bar_stream) {
 }
 
 std::string progress_bar_line(long long done, std::optional<long long> total, long long elapsed_ms,
-                              std::optional<int> columns) {
+                              std::optional<int> columns, const std::string &label) {
   std::vector<std::string> fields = {"  " + amount(done)};
   const bool measured = elapsed_ms > 0 && done > 0;
   if (total && *total > 0) {
@@ -78,19 +83,24 @@ std::string progress_bar_line(long long done, std::optional<long long> total, lo
   } else if (measured) {
     fields.push_back("   " + rate(done, elapsed_ms));
   }
-  return fitted(fields, columns);
+  return fitted(label, std::move(fields), columns);
 }
 
 std::string progress_summary_line(long long done, long long elapsed_ms,
-                                  std::optional<int> columns) {
+                                  std::optional<int> columns, const std::string &label) {
   std::vector<std::string> fields = {"  " + amount(done),
                                      " in " + duration((elapsed_ms + 500) / 1000)};
   if (elapsed_ms > 0) fields.push_back(", " + rate(done, elapsed_ms));
-  return fitted(fields, columns);
+  return fitted(label, std::move(fields), columns);
 }
 
-TransferProgress::TransferProgress(std::optional<long long> total)
-    : style_(chosen_style), total_(total), started_ms_(monotonic_ms()) {}
+TransferProgress::TransferProgress(std::optional<long long> total, std::string label)
+    : style_(chosen_style), total_(total), label_(std::move(label)), started_ms_(monotonic_ms()) {
+  if (style_ == ProgressStyle::marks && !label_.empty()) {
+    std::printf("\n%s: ", label_.c_str());
+    std::fflush(stdout);
+  }
+}
 
 void TransferProgress::block(int marked, long long counted) {
   if (style_ == ProgressStyle::marks) show_progress(marks_, marked);
@@ -101,13 +111,13 @@ void TransferProgress::block(int marked, long long counted) {
   drawn_ms_ = now;
   // Asked anew each time, so that the bar follows a resize.
   const std::optional<int> columns = terminal_columns(bar_stream());
-  draw(progress_bar_line(counted_, total_, now - started_ms_, columns), columns);
+  draw(progress_bar_line(counted_, total_, now - started_ms_, columns, label_), columns);
 }
 
 void TransferProgress::finish() {
   if (style_ != ProgressStyle::bar || !drawn_ms_) return;
   const std::optional<int> columns = terminal_columns(bar_stream());
-  draw(progress_summary_line(counted_, monotonic_ms() - started_ms_, columns), columns);
+  draw(progress_summary_line(counted_, monotonic_ms() - started_ms_, columns, label_), columns);
   std::FILE *out = bar_stream();
   // On a stream of its own the line is ended here; on standard output the
   // next line's own line feed ends it, as after the marks.

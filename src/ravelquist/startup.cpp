@@ -86,6 +86,10 @@ std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks,
   checks.read_back_saves = options.verify;
   checks.backup_saves = options.backup;
   checks.report_images = options.report;
+  // A save can not be dumped again once its battery is dead, and a command
+  // has no menu output to keep as it was: there it is read twice.
+  checks.rom_passes = options.passes.value_or(1);
+  checks.save_passes = options.passes.value_or(options.command ? 2 : 1);
   choose_progress(options);
   if (chosen) {
     choose_port(*chosen);

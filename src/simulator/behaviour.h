@@ -27,6 +27,8 @@ struct Behaviour {
   std::chrono::milliseconds gap{0};      // the quiet between those pieces
   std::optional<std::size_t> truncate;
   std::optional<std::size_t> corrupt;  // ROM offset sent inverted
+  // With `corrupt`: only this dump, ROM or save RAM, counted from 1, carries it.
+  std::optional<std::size_t> corrupt_read;
   std::optional<std::size_t> corrupt_stored;  // offset of an uploaded save kept inverted
   std::string request = "R";
   bool end_first = false;

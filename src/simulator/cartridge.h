@@ -11,6 +11,7 @@ namespace sim {
 
 // Offsets in the Game Boy cartridge header.
 constexpr std::size_t kLogoAt = 0x104;
+constexpr std::size_t kLogoSize = 48;
 constexpr std::size_t kTitleAt = 0x134;
 constexpr std::size_t kCgbFlagAt = 0x143;
 constexpr std::size_t kTypeAt = 0x147;
@@ -19,6 +20,10 @@ constexpr std::size_t kRamCodeAt = 0x149;
 constexpr std::size_t kHeaderChecksumAt = 0x14D;
 constexpr std::size_t kGlobalChecksumAt = 0x14E;
 constexpr std::size_t kHeaderEnd = 0x150;
+
+// The logo every cartridge carries at kLogoAt, which the console compares
+// before it starts a game.
+extern const std::uint8_t kLogo[kLogoSize];
 
 // What the reader reports for HEADER.
 struct HeaderFields {

@@ -6,8 +6,6 @@ namespace sim {
 
 namespace {
 
-constexpr std::size_t kLogoEnd = kTitleAt;
-
 // xorshift32: the same image every time, with no pattern a shifted or lost
 // byte could hide in.
 class Noise {
@@ -32,7 +30,7 @@ Bytes make_demo_image(const DemoSettings &settings) {
   Noise noise;
   std::generate(image.begin(), image.end(), [&noise] { return noise.next(); });
 
-  std::fill(image.begin() + kLogoAt, image.begin() + kLogoEnd, 0);
+  std::copy(kLogo, kLogo + kLogoSize, image.begin() + kLogoAt);
   std::fill(image.begin() + kTitleAt, image.begin() + kCgbFlagAt + 1, 0);
   std::copy(settings.title.begin(), settings.title.end(), image.begin() + kTitleAt);
   image[kTypeAt] = static_cast<std::uint8_t>(settings.type);

@@ -7,7 +7,8 @@
 
 namespace sim {
 
-// A cartridge image that holds nothing copyrighted.
+// A cartridge image that holds no game: noise under a header of its own,
+// and the logo that every cartridge carries for the console to start it.
 struct DemoSettings {
   std::string title = "RAVELQUIST DEMO";
   int type = 3;      // MBC1+RAM+BATTERY

@@ -151,6 +151,12 @@ const std::vector<Rule> &rules() {
        [](Draft &d, const std::string &v) {
          d.serve.behaviour.corrupt = number("--corrupt", v, kAnyCount);
        }},
+      {"--corrupt-read", Mode::serve, "N",
+       "invert --corrupt's byte only in the N-th dump (ROM or save RAM, counted from 1)",
+       [](Draft &d, const std::string &v) {
+         d.serve.behaviour.corrupt_read = number("--corrupt-read", v, kAnyCount);
+         if (*d.serve.behaviour.corrupt_read == 0) throw UsageError("--corrupt-read counts from 1");
+       }},
       {"--corrupt-stored", Mode::serve, "OFFSET",
        "keep the byte at OFFSET of an uploaded save inverted, as a failing RAM would",
        [](Draft &d, const std::string &v) {
@@ -242,6 +248,9 @@ ServeOptions finish_serve(Draft &draft) {
   if (behaviour.header_reply && header_changed) {
     throw UsageError("--header-reply-hex replaces the whole reply: no --title, --pad-title, "
                      "--header-split or code option goes with it");
+  }
+  if (behaviour.corrupt_read && !behaviour.corrupt) {
+    throw UsageError("--corrupt-read needs --corrupt");
   }
   if (behaviour.request.empty() || behaviour.request.find("END") != std::string::npos) {
     throw UsageError("--request must be some text without \"END\" in it");

@@ -165,12 +165,15 @@ void Reader::command(const std::string &line, Clock::time_point now) {
     send_header(now);
     hang_up_ = behaviour_.hang_up_after_header;
   }
-  if (line == "READROM") {
-    Bytes rom = cartridge_.rom;
-    if (behaviour_.corrupt && *behaviour_.corrupt < rom.size()) rom[*behaviour_.corrupt] ^= 0xFF;
-    send_stream(std::move(rom), now);
+  if (line == "READROM" || line == "READRAM") {
+    const bool rom = line == "READROM";
+    Bytes bytes = rom ? cartridge_.rom : cartridge_.ram;
+    ++dumps_;
+    const std::optional<std::size_t> &flip = behaviour_.corrupt;
+    const bool flipped = behaviour_.corrupt_read ? *behaviour_.corrupt_read == dumps_ : rom;
+    if (flip && flipped && *flip < bytes.size()) bytes[*flip] ^= 0xFF;
+    send_stream(std::move(bytes), now);
   }
-  if (line == "READRAM") send_stream(cartridge_.ram, now);
   if (line == "WRITERAM") start_upload(now);
 }
 

@@ -53,11 +53,11 @@ const std::vector<std::pair<Fault, std::string>> &fault_names() {
       {Fault::junk, "junk"},       {Fault::title, "title"},     {Fault::codes, "codes"},
       {Fault::usb, "usb"},         {Fault::late, "late"},       {Fault::split, "split"},
       {Fault::sigint, "sigint"},   {Fault::sigterm, "sigterm"}, {Fault::sighup, "sighup"},
-      {Fault::part, "part"},       {Fault::paced, "paced"},     {Fault::menu, "menu"},
-      {Fault::commands, "commands"}, {Fault::photos, "photos"}, {Fault::twin, "twin"},
-      {Fault::silent, "silent"},   {Fault::refuse, "refuse"},   {Fault::nosave, "nosave"},
-      {Fault::cut, "cut"},         {Fault::closed, "closed"},   {Fault::full, "full"},
-      {Fault::files, "files"},     {Fault::names, "names"},
+      {Fault::part, "part"},       {Fault::paced, "paced"},     {Fault::differ, "differ"},
+      {Fault::menu, "menu"},       {Fault::commands, "commands"}, {Fault::photos, "photos"},
+      {Fault::twin, "twin"},       {Fault::silent, "silent"},   {Fault::refuse, "refuse"},
+      {Fault::nosave, "nosave"},   {Fault::cut, "cut"},         {Fault::closed, "closed"},
+      {Fault::full, "full"},       {Fault::files, "files"},     {Fault::names, "names"},
   };
   return names;
 }
@@ -104,8 +104,10 @@ std::uint64_t session_seed(std::uint64_t campaign_seed, std::size_t index) {
 }
 
 bool announces_no_save_ram(const SessionPlan &plan) {
-  return plan.announced_ram_code == 0 && !is_mbc2(plan.announced_type);
+  return plan.announced_ram_code == 0 && !announces_mbc2(plan);
 }
+
+bool announces_mbc2(const SessionPlan &plan) { return is_mbc2(plan.announced_type); }
 
 bool writes_the_cartridge(const CommandRun &run) {
   return run.word == "write-save" || run.word == "erase-save";
@@ -311,6 +313,13 @@ void draw_reader_faults(Draw &draw, SessionPlan &plan) {
     plan.shown_title.reset();
   }
   if (has(Fault::refuse)) add(options, {"--end-first"});
+  if (has(Fault::differ)) {
+    // One of the first dumps, a ROM's or a save's pass, comes with a byte off.
+    const std::uint64_t passes = draw.between(2, 3);
+    plan.program_options = {"--passes", number(passes)};
+    add(options, {"--corrupt", number(draw.between(0, plan.rom_size - 1)), "--corrupt-read",
+                  number(draw.between(1, 2 * passes))});
+  }
 }
 
 void draw_menu(Draw &draw, SessionPlan &plan) {
@@ -664,6 +673,8 @@ std::string describe(const SessionPlan &plan) {
     for (const std::string &word : plan.reader_options) text += " " + word;
     if (plan.junk) text += " <junk reply " + std::to_string(static_cast<int>(*plan.junk)) + ">";
     if (plan.cut_reply) text += " <a reply of " + std::to_string(plan.cut_reply->size()) + ">";
+    if (!plan.program_options.empty()) text += "; program";
+    for (const std::string &word : plan.program_options) text += " " + word;
   }
   switch (plan.face) {
     case Face::menu:

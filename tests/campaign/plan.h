@@ -29,6 +29,7 @@ enum class Fault {
   sighup,    // POSIX only
   part,      // a leftover .part, or one that is a link out of the folder
   paced,     // dumps at the line rate
+  differ,    // the program reads each dump twice or thrice, and one read comes corrupted
   menu,      // the face: the menu (the face when no face is among the kinds)
   commands,  // the face: one one-shot command
   photos,    // the face: ravelquist photos on a camera's save, no reader
@@ -129,6 +130,7 @@ struct SessionPlan {
   std::vector<std::string> demo_options;         // reader_sim --make-demo
   std::vector<std::string> second_demo_options;  // the second reader's, with two runs
   std::vector<std::string> reader_options;       // besides --rom and --sav
+  std::vector<std::string> program_options;      // every run's, before its own
   std::optional<Junk> junk;                      // adds --header-reply-hex
   std::optional<std::string> cut_reply;          // the header reply, longer than taken in
   std::size_t rom_size;
@@ -179,6 +181,8 @@ std::string hex(const std::string &bytes);
 
 // The announced header says there is no save RAM (MBC2 keeps its own).
 bool announces_no_save_ram(const SessionPlan &plan);
+// The announced header is an MBC2's, whose save is 512 half-bytes.
+bool announces_mbc2(const SessionPlan &plan);
 // write-save and erase-save.
 bool writes_the_cartridge(const CommandRun &run);
 // One of the session's commands is write-save.

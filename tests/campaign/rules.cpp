@@ -239,7 +239,12 @@ void check_refusal(const SessionSeen &seen, const RunSeen &run, Violations &out)
                  (!human_seen(seen, run) ||
                   human.find("\nKeeping the cartridge's save in ") != std::string::npos)));
   if (command.word == "write-save") {
-    cause = cause || plan.write_file == WriteFile::empty || plan.write_file == WriteFile::missing;
+    // An MBC2 cartridge takes no save shorter than its 512 half-bytes.
+    const auto file = seen.earlier.find(seen.write_file);
+    const bool short_for_mbc2 =
+        announces_mbc2(plan) && file != seen.earlier.end() && file->second.size() < 512;
+    cause = cause || plan.write_file == WriteFile::empty || plan.write_file == WriteFile::missing ||
+            short_for_mbc2;
   }
   if (!cause) {
     out.push_back("refused: " + command.word + " ended with 2 with nothing to refuse; it said \"" +

@@ -306,7 +306,9 @@ void Run::launch(std::size_t index, const std::vector<std::string> &arguments) {
   setup.file_size_limit = file_size_limit_;
   setup.closed_descriptors.assign(plan_.closed_descriptors.begin(),
                                   plan_.closed_descriptors.end());
-  program.session = std::make_unique<Session>(target_->launch(setup, arguments),
+  std::vector<std::string> words = plan_.program_options;
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  program.session = std::make_unique<Session>(target_->launch(setup, words),
                                               target_->text_mode_output());
 }
 

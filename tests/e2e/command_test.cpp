@@ -121,6 +121,11 @@ TEST_P(DumpCommandTest, JsonAndReportHoldTheImagesHashes) {
   EXPECT_EQ(got["sha1"], expected.sha1);
   EXPECT_EQ(got["sha256"], expected.sha256);
   EXPECT_EQ(got["trusted"], true);
+  const bool save = std::string(c.command) == "dump-save";
+  // A save is read twice, a ROM once.
+  EXPECT_EQ(got["passes"], save ? 2 : 1);
+  EXPECT_EQ(got["passes_agree"], save ? json(true) : json(nullptr));
+  EXPECT_EQ(got["blank"], save ? json(false) : json(nullptr));
   EXPECT_EQ(got["findings"], json::array());
   EXPECT_EQ(got["known_good"]["verdict"], "none");
   EXPECT_TRUE(got["kept_earlier_as"].is_null());
@@ -143,6 +148,7 @@ TEST_P(DumpCommandTest, JsonAndReportHoldTheImagesHashes) {
   EXPECT_EQ(fields["Size"], std::to_string(c.size) + " bytes");
   EXPECT_EQ(fields["Port"], "COM1");
   EXPECT_EQ(fields["Trusted"], "yes");
+  EXPECT_EQ(fields["Passes"], save ? "2, they agree" : "1");
   EXPECT_TRUE(std::regex_match(fields["Date"],
                                std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
       << fields["Date"];
@@ -151,6 +157,7 @@ TEST_P(DumpCommandTest, JsonAndReportHoldTheImagesHashes) {
   if (std::string(c.command) == "dump-rom") {
     EXPECT_EQ(fields["ROM title"], "RAVELQUIST DEMO");
     EXPECT_EQ(fields["ROM cartridge type"], "0x03");
+    EXPECT_EQ(fields["Logo"], "valid");
     EXPECT_TRUE(std::regex_match(fields["ROM header checksum"],
                                  std::regex("stored (0x[0-9A-F]{2}), computed \\1")))
         << fields["ROM header checksum"];
@@ -247,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--corrupt-stored", "5000"},
                 {"--yes", "write-save", "new.sav"},
                 4,
-                "HEADER READRAM WRITERAM READRAM",
+                "HEADER READRAM READRAM WRITERAM READRAM",
                 "read_back",
                 {{"equal", false}, {"first_difference", 5000}, {"differing", 1}}},
         // The cartridge still holds its own save, which differs past the file's 8000 bytes.
@@ -255,21 +262,47 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--end-first"},
                 {"--yes", "write-save", "new.sav"},
                 4,
-                "HEADER READRAM WRITERAM READRAM",
+                "HEADER READRAM READRAM WRITERAM READRAM",
                 "read_back",
                 {{"equal", false}, {"first_difference", 8000}, {"differing", 192}}},
         Outcome{"write_taken_by_no_reader_unverified", {"--end-first"},
-                {"--yes", "--no-verify", "write-save", "new.sav"}, 4, "HEADER READRAM WRITERAM",
-                "bytes", 0},
+                {"--yes", "--no-verify", "write-save", "new.sav"}, 4,
+                "HEADER READRAM READRAM WRITERAM", "bytes", 0},
         Outcome{"write_backup_short",
                 {"--truncate", "1000"},
                 {"--yes", "write-save", "new.sav"},
                 3,
-                "HEADER READRAM",
+                "HEADER READRAM READRAM",
                 "bytes",
                 nullptr},
         Outcome{"write_padded", {}, {"--yes", "write-save", "new.sav"}, 0,
-                "HEADER READRAM WRITERAM READRAM", "bytes", 8192}),
+                "HEADER READRAM READRAM WRITERAM READRAM", "bytes", 8192},
+        // The logo is not in the header checksum: only its own check sees this byte.
+        Outcome{"logo_off", {"--corrupt", "272"}, {"dump-rom"}, 3, "HEADER READROM", "trusted",
+                false},
+        Outcome{"passes_differ",
+                {"--corrupt", "20000", "--corrupt-read", "2"},
+                {"--passes", "2", "dump-rom"},
+                3,
+                "HEADER READROM READROM",
+                "findings",
+                {"The reads differ from byte 20000 on (1 bytes differ): a loose contact or a "
+                 "dirty cartridge. Clean the contacts and dump again."}},
+        Outcome{"save_passes_differ",
+                {"--corrupt", "700", "--corrupt-read", "1"},
+                {"dump-save"},
+                3,
+                "HEADER READRAM READRAM",
+                "passes_agree",
+                false},
+        // The backup's own lines are UntrustedBackupTest's.
+        Outcome{"backup_passes_differ",
+                {"--corrupt", "700", "--corrupt-read", "2"},
+                {"--yes", "write-save", "new.sav"},
+                3,
+                "HEADER READRAM READRAM",
+                "bytes",
+                nullptr}),
     [](const testing::TestParamInfo<Outcome> &info) { return info.param.name; });
 
 TEST_F(CommandTest, RefusedCommandLineAndUnopenablePortGiveTheirStatuses) {
@@ -298,6 +331,86 @@ TEST_F(CommandTest, SaveDumpOfACartridgeWithoutSaveRamIsDoneAndWritesNothing) {
   EXPECT_FALSE(fs::exists(work() / kSave));
   EXPECT_TRUE(files_like(work(), R"(.*\.part)").empty());
 }
+
+// A save of one byte over and over is what the cartridge holds: it is kept,
+// with one line.
+class BlankSaveTest : public CommandTest, public testing::WithParamInterface<char> {};
+
+TEST_P(BlankSaveTest, IsKeptWithOneLine) {
+  const std::string blank(8192, GetParam());
+  write_file(cartridge_save(), blank);
+  ASSERT_TRUE(run({"--json", "dump-save"}, 0));
+  const json got = object();
+  EXPECT_EQ(got["blank"], true);
+  EXPECT_EQ(got["trusted"], true);
+  EXPECT_EQ(got["findings"],
+            json::array({std::string("The save RAM holds only ") +
+                         (GetParam() == '\0' ? "0x00" : "0xFF") +
+                         " bytes: the save is empty, or the cartridge's battery has run out."}));
+  EXPECT_EQ(read_file(work() / kSave), blank);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, BlankSaveTest, testing::Values('\xFF', '\0'),
+                         [](const testing::TestParamInfo<char> &info) {
+                           return info.param == '\0' ? "zeros" : "ones";
+                         });
+
+// Saves as emulators and flash carts keep them: the clock data after a timer
+// cartridge's save RAM is left out, a .srm is a .sav, and a packed MBC2
+// save is refused before anything is sent.
+struct EmulatorSave {
+  const char *name;
+  std::vector<std::string> cartridge;  // reader_sim --make-demo options
+  const char *file;
+  size_t size;
+  int status;
+  size_t written;     // bytes of the file the cartridge holds afterwards; 0: untouched
+  const char *line;   // among the findings
+};
+
+class EmulatorSaveTest : public CommandTest, public testing::WithParamInterface<EmulatorSave> {};
+
+TEST_P(EmulatorSaveTest, GoesIntoTheCartridgeAsItsSaveRam) {
+  const EmulatorSave &c = GetParam();
+  ASSERT_TRUE(make_rom(c.cartridge));
+  const std::string held = pattern_bytes(c.written != 0 ? c.written : 512);
+  write_file(cartridge_save(), held);
+  std::string file = pattern_bytes(c.size);
+  std::reverse(file.begin(), file.end());
+  write_file(work() / c.file, file);
+  ASSERT_TRUE(run({"--json", "--yes", "write-save", c.file}, c.status));
+
+  const std::vector<std::string> findings = object()["findings"];
+  EXPECT_THAT(findings, testing::Contains(std::string(c.line)));
+  EXPECT_EQ(reader().logged("WRITERAM"), c.written != 0);
+  EXPECT_TRUE(same_bytes(read_file(cartridge_save()),
+                         c.written != 0 ? file.substr(0, c.written) : held));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, EmulatorSaveTest,
+    testing::Values(
+        EmulatorSave{"timer_48", {"--demo-type", "16", "--demo-ram-code", "1"}, "GAME.sav",
+                     2048 + 48, 0, 2048,
+                     "The last 48 bytes of GAME.sav are the clock data that emulators append: "
+                     "only its 2048 bytes of save RAM were sent, since the reader cannot set the "
+                     "cartridge's clock."},
+        EmulatorSave{"timer_44", {"--demo-type", "16", "--demo-ram-code", "1"}, "GAME.sav",
+                     2048 + 44, 0, 2048,
+                     "The last 44 bytes of GAME.sav are the clock data that emulators append: "
+                     "only its 2048 bytes of save RAM were sent, since the reader cannot set the "
+                     "cartridge's clock."},
+        EmulatorSave{"no_timer_48", {"--demo-type", "19", "--demo-ram-code", "1"}, "GAME.sav",
+                     2048 + 48, 0, 2048,
+                     "The save file holds 2096 bytes, but the reader took only 2048."},
+        EmulatorSave{"srm", {"--demo-type", "3", "--demo-ram-code", "1"}, "GAME.srm", 2048, 0,
+                     2048, "Read back: the cartridge holds the save byte for byte."},
+        EmulatorSave{"mbc2_packed", {"--demo-type", "6", "--demo-ram-code", "0"}, "GAME.sav", 256,
+                     2, 0,
+                     "GAME.sav holds 256 bytes, the packed form of an MBC2 save that one emulator "
+                     "writes; the cartridge takes the form of 512 bytes, one half-byte in each. "
+                     "Nothing was sent; the save in the cartridge is untouched."}),
+    [](const testing::TestParamInfo<EmulatorSave> &info) { return info.param.name; });
 
 // A list that calls the dump bad gives 4; one that knows it gives 0.
 TEST_F(CommandTest, KnownGoodVerdictReachesTheStatusAndTheJson) {
@@ -328,37 +441,75 @@ TEST_F(CommandTest, SaveKeptBeforeAWriteHoldsWhatTheCartridgeHeld) {
   EXPECT_TRUE(same_bytes(read_file(work() / kept[0]), held));
   EXPECT_TRUE(same_bytes(read_file(cartridge_save()), written));
   const json got = object();
-  EXPECT_EQ(got["save_backup"], json({{"file", kept[0]}, {"bytes", 8192}, {"trusted", true}}));
+  EXPECT_EQ(got["save_backup"], json({{"file", kept[0]},
+                                      {"bytes", 8192},
+                                      {"trusted", true},
+                                      {"passes", 2},
+                                      {"passes_agree", true}}));
   EXPECT_EQ(got["read_back"]["equal"], true);
   EXPECT_THAT(program_errors(), HasSubstr("\nThe cartridge's save is kept in " + kept[0] + "."));
 }
 
-// A backup read short is no backup: it is kept as ".bad", never under the
-// dated name a good one takes, and nothing is written.
-TEST_F(CommandTest, ShortBackupIsKeptAsBadAndNothingIsWritten) {
+// A backup that cannot be trusted is no backup: it is kept as ".bad", never
+// under the dated name a good one takes, and nothing is written. A read cut
+// short is one, and so are two reads that differ.
+struct UntrustedBackup {
+  const char *name;
+  std::vector<std::string> reader;  // reader_sim options
+  size_t received;                  // bytes of the cartridge's save in the ".bad"
+  bool passes_agree;
+  const char *finding;  // why the backup is not trusted
+};
+
+class UntrustedBackupTest : public CommandTest,
+                            public testing::WithParamInterface<UntrustedBackup> {};
+
+TEST_P(UntrustedBackupTest, IsKeptAsBadAndNothingIsWritten) {
+  const UntrustedBackup &c = GetParam();
   write_file(cartridge_save(), pattern_bytes(8192));
   write_file(work() / "new.sav", std::string(8192, 'x'));
-  ASSERT_TRUE(run({"--json", "--yes", "write-save", "new.sav"}, 3, {"--truncate", "1000"}));
+  ASSERT_TRUE(run({"--json", "--yes", "write-save", "new.sav"}, 3, c.reader));
 
   EXPECT_TRUE(files_like(work(), kDatedSave).empty());
   const std::vector<std::string> bad = files_like(work(), kDatedSave + R"(\.bad)");
   ASSERT_EQ(bad.size(), 1u);
-  EXPECT_TRUE(same_bytes(read_file(work() / bad[0]), pattern_bytes(8192).substr(0, 1000)));
+  EXPECT_TRUE(same_bytes(read_file(work() / bad[0]), pattern_bytes(8192).substr(0, c.received)));
   EXPECT_FALSE(reader().logged("WRITERAM"));
-  EXPECT_EQ(object()["save_backup"], json({{"file", bad[0]}, {"bytes", 1000}, {"trusted", false}}));
+  const json got = object();
+  EXPECT_EQ(got["save_backup"], json({{"file", bad[0]},
+                                      {"bytes", c.received},
+                                      {"trusted", false},
+                                      {"passes", 2},
+                                      {"passes_agree", c.passes_agree}}));
+  EXPECT_EQ(got["findings"],
+            json::array({c.finding,
+                         "This dump can not be trusted; what was received is in " + bad[0] + ".",
+                         "The cartridge's save could not be read in full, so nothing was written "
+                         "to it."}));
   EXPECT_THAT(program_errors(),
               HasSubstr("\nThis dump can not be trusted; what was received is in " + bad[0] + "."));
   EXPECT_THAT(program_errors(), HasSubstr("\nThe cartridge's save could not be read in full, so "
                                           "nothing was written to it."));
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Reads, UntrustedBackupTest,
+    testing::Values(
+        UntrustedBackup{"short", {"--truncate", "1000"}, 1000, true,
+                        "Short dump: expected 8192 bytes, received 1000."},
+        UntrustedBackup{"passes_differ", {"--corrupt", "700", "--corrupt-read", "2"}, 8192, false,
+                        "The reads differ from byte 700 on (1 bytes differ): a loose contact or a "
+                        "dirty cartridge. Clean the contacts and dump again."}),
+    [](const testing::TestParamInfo<UntrustedBackup> &info) { return info.param.name; });
+
+// The save kept first is read twice, as dump-save reads it.
 TEST_F(CommandTest, EraseFillsTheSaveWithFFAfterKeepingIt) {
   write_file(cartridge_save(), pattern_bytes(8192));
   ASSERT_TRUE(run({"--yes", "--no-verify", "erase-save"}, 0));
   EXPECT_TRUE(same_bytes(read_file(cartridge_save()), std::string(8192, '\xFF')));
   ASSERT_EQ(files_like(work(), kDatedSave).size(), 1u);
   const std::vector<std::string> log = reader().log();
-  EXPECT_EQ(std::count(log.begin(), log.end(), "READRAM"), 1) << testing::PrintToString(log);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "READRAM"), 2) << testing::PrintToString(log);
 }
 
 TEST_F(CommandTest, NoBackupWritesStraightAway) {

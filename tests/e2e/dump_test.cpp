@@ -78,6 +78,26 @@ INSTANTIATE_TEST_SUITE_P(Lines, CleanDumpTest,
                                          kSlowReaderOnFtdi),
                          line_name);
 
+// With --passes the menu reads each dump that often, each pass's marks on a
+// line of its own; a reader that sends one pass otherwise is caught, and the
+// earlier image stays.
+TEST_F(DumpTest, PassesThatDifferKeepTheEarlierImage) {
+  write_file(work() / kRomImage, "an earlier image");
+  ASSERT_TRUE(start_at_menu({"--corrupt", "30000", "--corrupt-read", "2"}, {},
+                            {"--passes", "2"}));
+  std::string printed;
+  ASSERT_TRUE(dump("1", kDumpingRom, printed));
+  ASSERT_TRUE(leave());
+  EXPECT_EQ(printed,
+            "\nPass 1 of 2: #########32K########64K\nPass 2 of 2: #########32K########64K"
+            "\nThe reads differ from byte 30000 on (1 bytes differ): a loose contact or a dirty "
+            "cartridge. Clean the contacts and dump again.\nThis dump can not be trusted, so the "
+            "earlier " + kRomImage + " is left as it was; what was received is in " + kRomImage +
+            ".bad.");
+  EXPECT_EQ(read_file(work() / kRomImage), "an earlier image");
+  EXPECT_TRUE(same_bytes(read_file(work() / (kRomImage + ".bad")), read_file(rom())));
+}
+
 TEST_F(DumpTest, RomOfExactly32KiBPrintsOneMarkAtItsLastBlock) {
   ASSERT_TRUE(make_rom({"--demo-rom-code", "0"}));
   ASSERT_TRUE(start_at_menu());

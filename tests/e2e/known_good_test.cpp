@@ -112,7 +112,9 @@ const ListCase kListCases[] = {
      [](const Digests &) { return logiqx("Nintendo - Game Boy", {{"Other (World)", kOtherGame}}); },
      [](const Digests &d) {
        return "Not in the known-good lists: CRC32 " + crc_hex(d.demo) + ", SHA-1 " +
-              sha1_hex(d.demo) + ". A bad read, or a cartridge the lists do not know.";
+              sha1_hex(d.demo) +
+              ". A bad read, or a cartridge the lists do not know.\nDump it with --passes 2 to "
+              "tell the two apart: two reads that agree rule out a loose contact.";
      }},
 };
 
@@ -161,6 +163,7 @@ TEST_P(ListLineTest, RomDumpGetsItsLineAfterTheMarks) {
   put_list(c.file, c.list(digests_));
   std::vector<std::string> arguments;
   if (c.via_dat) arguments = {"--dat", c.file};
+  write_file(cartridge_save(), pattern_bytes(8192));  // a save with something in it
   ASSERT_TRUE(start_at_menu({}, {}, arguments));
   std::string rom_dump, ram_dump;
   ASSERT_TRUE(dump("1", kDumpingRom, rom_dump));

@@ -123,6 +123,7 @@ TEST(ParseCommandLine, TakesACommandWithItsFileAndOptions) {
   EXPECT_EQ(all.progress, std::optional<std::string>("none"));
   EXPECT_EQ(parse_command_line({"--progress", "bar"}).options.progress,
             std::optional<std::string>("bar"));  // the menu takes it too
+  EXPECT_EQ(parse_command_line({"--passes", "3"}).options.passes, std::optional<int>(3));
 }
 
 TEST(ParseCommandLine, RefusesCommandsItCanNotRun) {
@@ -136,6 +137,9 @@ TEST(ParseCommandLine, RefusesCommandsItCanNotRun) {
       {{"dump-rom", "a.gb", "b.gb"}, "unexpected argument \"b.gb\""},
       {{"dump-ram"}, "unexpected argument \"dump-ram\""},
       {{"--progress", "dots", "info"}, "--progress takes marks, bar or none, not \"dots\""},
+      {{"--passes", "4", "dump-rom"}, "--passes takes 1, 2 or 3, not \"4\""},
+      {{"--passes=0"}, "--passes takes 1, 2 or 3, not \"0\""},
+      {{"--passes", "two"}, "--passes takes 1, 2 or 3, not \"two\""},
       {{"--json"}, "--json needs a command"},
       {{"-C"}, "-C/--directory needs a DIR"},
   };
@@ -157,7 +161,8 @@ TEST(HelpText, NamesEveryOptionInBothSpellings) {
   for (const char *name : {"-p, --port PORT", "-l, --list", "--no-pause", "-h, --help",
                            "-V, --version", "--dat FILE", "--verify", "config.ini", "*.dat",
                            "-y, --yes", "--no-verify", "--no-backup", "--backup", "--json",
-                           "--report", "--progress MODE", "-C, --directory DIR", "info",
+                           "--report", "--progress MODE", "--passes N", "-C, --directory DIR",
+                           "info",
                            "dump-rom [FILE]", "dump-save [FILE]", "write-save FILE",
                            "erase-save"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;

@@ -54,7 +54,8 @@ TEST(DumpReport, ReadsTheImagesOwnHeader) {
                            "ROM licensee: new code \"01\"\n", "Size: 32768 bytes\n",
                            "Expected size: 32768 bytes\n", "Trusted: yes\n",
                            "Transfer time: 4.0 s\n", "Transfer rate: 8192 B/s\n",
-                           "Known-good verdict: no list\n", "Finding: none\n"}) {
+                           "Known-good verdict: no list\n", "Finding: none\n",
+                           "Logo: valid\n", "Passes: 1\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
   }
   EXPECT_NE(text.find("ROM header checksum: stored 0x00, computed 0x"), std::string::npos) << text;
@@ -97,6 +98,22 @@ TEST(DumpReport, SaysWhatItDoesNotKnow) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
   }
   EXPECT_EQ(text.find("ROM title"), std::string::npos);
+}
+
+// Two reads take twice the time: the rate counts the bytes of both.
+TEST(DumpReport, GivesTheLogoAndHowThePassesCompared) {
+  DumpOutcome outcome = outcome_of(with_logo_bit_flipped(make_test_rom(32768), 0x104));
+  outcome.passes = PassesAgreement{2, 70, 3};
+  outcome.transfer_ms = 8000;
+  const std::string text = dump_report(ImageKind::rom, outcome, ReportContext{});
+  for (const char *line : {"Logo: invalid\n",
+                           "Passes: 2, they differ from byte 70 on (3 bytes differ)\n",
+                           "Transfer rate: 8192 B/s\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+  }
+  outcome.passes = PassesAgreement{3, std::nullopt, 0};
+  EXPECT_NE(dump_report(ImageKind::rom, outcome, ReportContext{}).find("Passes: 3, they agree\n"),
+            std::string::npos);
 }
 
 // The report goes through a part of its own: one that a run cut off left

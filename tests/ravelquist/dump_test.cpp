@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "fake_line.h"
 #include "host/part_file.h"
@@ -50,6 +52,22 @@ fake::Reader streaming(const std::string &image, Stream stream = {}) {
       fake::arrive_after(at, image.substr(start, stream.chunk));
       at += stream.interval_ms;
     }
+  };
+}
+
+std::string flipped(std::string image, size_t at) {
+  image.replace(at, 1, 1, static_cast<char>(~image.at(at)));
+  return image;
+}
+
+// A reader that answers the first "READROM\n" with images[0], the next with
+// images[1], and so on.
+fake::Reader streaming_passes(const std::vector<std::string> &images) {
+  auto dumps = std::make_shared<size_t>(0);
+  return [=](const std::string &sent) {
+    if (sent.size() < 8 || sent.compare(sent.size() - 8, 8, "READROM\n") != 0) return;
+    const std::string &image = images.at(std::min((*dumps)++, images.size() - 1));
+    streaming(image)(sent);
   };
 }
 
@@ -529,7 +547,7 @@ TEST_F(WriteToFile, KeepsADatedCopyUnderANameOfItsOwn) {
     fake::set_reader(streaming(c.image));
     DumpOutcome outcome;
     output_of([&] {
-      write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), {}, &outcome,
+      write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), {}, &outcome, 1,
                     when);
     });
     EXPECT_EQ(outcome.file, c.file) << c.what;
@@ -630,5 +648,146 @@ TEST_F(WriteToFile, HandsBackWhatItMadeAndPrinted) {
       EXPECT_EQ(read_file(*outcome.kept_earlier_as), "older");
     }
     EXPECT_FALSE(outcome.known_good) << c.what;  // no list: not looked up
+  }
+}
+
+// Every pass reads the whole image; the first one is the image, and it is
+// trusted only when the others give the same bytes.
+TEST_F(WriteToFile, TrustsAnImageOnlyWhenItsPassesAgree) {
+  const std::string rom = make_test_rom(32768);
+  const std::string differ =
+      "a loose contact or a dirty cartridge. Clean the contacts and dump again.";
+  const struct {
+    const char *what;
+    std::vector<std::string> passes;
+    const char *finding;  // nullptr: they agree
+  } cases[] = {
+      {"two that agree", {rom, rom}, nullptr},
+      {"three that agree", {rom, rom, rom}, nullptr},
+      {"one byte off in the second", {rom, flipped(rom, 20000)},
+       "The reads differ from byte 20000 on (1 bytes differ): "},
+      {"the second short", {rom, rom.substr(0, 20000)},
+       "The reads differ from byte 20000 on (12768 bytes differ): "},
+      {"the second longer", {rom, rom + "xyz"},
+       "The reads differ from byte 32768 on (3 bytes differ): "},
+      {"the first one off", {flipped(rom, 300), rom, rom},
+       "The reads differ from byte 300 on (1 bytes differ): "},
+      {"the second and third off apart",
+       {rom, flipped(rom, 9000), flipped(flipped(rom, 9000), 100)},
+       "The reads differ from byte 100 on (2 bytes differ): "},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::reset();
+    line = ReaderLine{};
+    std::filesystem::remove("GAME.gb.bad");
+    write_file("GAME.gb", earlier);
+    fake::set_reader(streaming_passes(c.passes));
+    DumpOutcome outcome;
+    const int passes = static_cast<int>(c.passes.size());
+    const std::string printed = output_of([&] {
+      write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), {}, &outcome,
+                    passes);
+    });
+    std::string commands;
+    for (int pass = 0; pass < passes; ++pass) commands += "READROM\n";
+    EXPECT_EQ(fake::sent_text(), commands);
+    EXPECT_EQ(outcome.passes.passes, passes);
+    EXPECT_EQ(outcome.passes.first_difference.has_value(), c.finding != nullptr);
+    if (c.finding == nullptr) {
+      EXPECT_EQ(printed.substr(0, printed.find("\nThe earlier")),
+                passes == 2 ? "\nPass 1 of 2: #########32K\nPass 2 of 2: #########32K"
+                            : "\nPass 1 of 3: #########32K\nPass 2 of 3: #########32K"
+                              "\nPass 3 of 3: #########32K");
+      EXPECT_TRUE(outcome.trusted);
+      EXPECT_EQ(read_file("GAME.gb"), rom);
+      continue;
+    }
+    EXPECT_NE(printed.find("\n" + std::string(c.finding) + differ), std::string::npos)
+        << printed;
+    EXPECT_FALSE(outcome.trusted);
+    EXPECT_EQ(read_file("GAME.gb"), earlier);
+    EXPECT_EQ(read_file("GAME.gb.bad"), c.passes[0]);
+  }
+}
+
+// A pass that the reader cut off says nothing about the image: the dump
+// ends as any dump does when the reader goes.
+TEST_F(WriteToFile, DoesNotCompareAPassThatTheReaderCutOff) {
+  const std::string rom = make_test_rom(32768);
+  write_file("GAME.gb", earlier);
+  auto dumps = std::make_shared<int>(0);
+  fake::set_reader([=](const std::string &sent) {
+    if (sent.size() < 8 || sent.compare(sent.size() - 8, 8, "READROM\n") != 0) return;
+    if ((*dumps)++ == 1) fake::unplug_at(fake::now_ms() + 300);
+    streaming(rom)(sent);
+  });
+  DumpOutcome outcome;
+  const std::string printed = output_of([&] {
+    end = write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), {}, &outcome,
+                        2);
+  });
+  EXPECT_EQ(end, JobEnd::reader_gone);
+  EXPECT_EQ(printed.find("The reads differ"), std::string::npos) << printed;
+  EXPECT_EQ(outcome.passes.passes, 1);
+  EXPECT_EQ(read_file("GAME.gb"), earlier);
+  EXPECT_EQ(read_file("GAME.gb.bad"), rom);
+}
+
+// A logo unlike the one cartridges carry is a bad read unless a list knows
+// the image; a ROM the lists do not know is worth a second pass.
+TEST_F(WriteToFile, TrustsAStrangeLogoOnlyWhenAListVerifiesIt) {
+  const std::string strange = with_logo_bit_flipped(make_test_rom(32768), 0x110);
+  const std::string clean = make_test_rom(32768);
+  const std::string second_pass =
+      "\nDump it with --passes 2 to tell the two apart: two reads that agree rule out a loose "
+      "contact.";
+  auto entry_for = [](const std::string &image) {
+    DumpHash hash;
+    hash.add(reinterpret_cast<const unsigned char *>(image.data()), image.size());
+    const DumpDigest digest = hash.finish();
+    KnownGoodEntry entry;
+    entry.game = "Odd (Unl)";
+    entry.size = digest.size;
+    entry.crc32 = digest.crc32;
+    entry.sha1 = digest.sha1;
+    return entry;
+  };
+  const struct {
+    const char *what;
+    std::string image;
+    std::vector<KnownGoodList> lists;
+    int passes;
+    bool trusted;
+    bool second_pass_line;
+  } cases[] = {
+      {"no list", strange, {}, 1, false, false},
+      {"a list that verifies it", strange, {KnownGoodList{"gb.dat", {entry_for(strange)}}}, 1, true,
+       false},
+      {"a list that does not know it", strange,
+       {KnownGoodList{"gb.dat", {entry_for(clean)}}}, 1, false, true},
+      {"a clean ROM the list does not know", clean,
+       {KnownGoodList{"gb.dat", {entry_for(strange)}}}, 1, true, true},
+      {"the same, read twice", clean, {KnownGoodList{"gb.dat", {entry_for(strange)}}}, 2, true,
+       false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::reset();
+    line = ReaderLine{};
+    std::filesystem::remove("GAME.gb.bad");
+    write_file("GAME.gb", earlier);
+    fake::set_reader(streaming(c.image));
+    DumpOutcome outcome;
+    const std::string printed = output_of([&] {
+      write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), c.lists,
+                    &outcome, c.passes);
+    });
+    EXPECT_EQ(printed.find("\nThe logo bytes (0x104 to 0x133)") != std::string::npos,
+              c.image == strange)
+        << printed;
+    EXPECT_EQ(printed.find(second_pass) != std::string::npos, c.second_pass_line) << printed;
+    EXPECT_EQ(outcome.trusted, c.trusted);
+    EXPECT_EQ(read_file("GAME.gb"), c.trusted ? c.image : earlier);
   }
 }

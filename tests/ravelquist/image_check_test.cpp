@@ -203,3 +203,89 @@ TEST(ImageFindings, TakeTheShortMbc1FormsAsTheRightSize) {
   ASSERT_EQ(bad_head.size(), 1u);
   EXPECT_EQ(bad_head[0].rfind("Header checksum mismatch", 0), 0u) << bad_head[0];
 }
+
+// The logo and a second half that repeats the first point at a bad read,
+// but a list may vouch for them; a blank save is what the cartridge holds.
+TEST(ImageVerdict, AsksAListToVouchForAStrangeLogoOrAMirrorAndKeepsABlankSave) {
+  const std::string rom = make_test_rom(65536);
+  const std::string half = make_test_rom(32768);
+  const std::string logo =
+      "The logo bytes (0x104 to 0x133), which a Game Boy compares before it starts a game, are "
+      "not those every cartridge carries: most likely a bad read. Clean the contacts and dump "
+      "again.";
+  const std::string mirror =
+      "The second half of this image repeats its first: the cartridge holds less than its header "
+      "announces, or switching its banks failed while it was read. Clean the contacts and dump "
+      "again.";
+  const std::string global = "Warning: global checksum mismatch";
+  std::string almost_blank(8192, '\xFF');
+  almost_blank[5000] = '\xFE';
+  const struct {
+    const char *what;
+    ImageKind kind;
+    std::string image;
+    HeaderCodes codes;
+    Findings findings;  // their starts
+    bool needs_verification;
+    bool blank;
+  } cases[] = {
+      {"logo as cartridges carry it", ImageKind::rom, rom, header(3, 1, 2), {}, false, false},
+      {"first logo bit off", ImageKind::rom, with_logo_bit_flipped(rom, 0x104), header(3, 1, 2),
+       {logo}, true, false},
+      {"last logo bit off", ImageKind::rom, with_logo_bit_flipped(rom, 0x133), header(3, 1, 2),
+       {logo}, true, false},
+      {"all logo bytes zero", ImageKind::rom,
+       std::string(rom).replace(0x104, 48, std::string(48, '\0')), header(3, 1, 2),
+       {global, logo}, true, false},
+      {"second half repeats the first", ImageKind::rom, half + half, header(3, 1, 2),
+       {global, mirror}, true, false},
+      {"a quarter four times", ImageKind::rom,
+       half.substr(0, 16384) + half.substr(0, 16384) + half.substr(0, 16384) +
+           half.substr(0, 16384),
+       header(3, 1, 2), {global, mirror}, true, false},
+      {"repeats, but the header says it is half as large", ImageKind::rom, half + half,
+       header(3, 0, 2), {"Size mismatch: expected 32768 bytes, received 65536."}, false, false},
+      {"save of 0xFF", ImageKind::save_ram, std::string(8192, '\xFF'), header(3, 1, 2),
+       {"The save RAM holds only 0xFF bytes: the save is empty, or the cartridge's battery has "
+        "run out."},
+       false, true},
+      {"save of 0x00", ImageKind::save_ram, std::string(512, '\0'), header(6, 0, 0),
+       {"The save RAM holds only 0x00 bytes: the save is empty, or the cartridge's battery has "
+        "run out."},
+       false, true},
+      {"save of 0xFF but one byte", ImageKind::save_ram, almost_blank, header(3, 1, 2), {}, false,
+       false},
+      {"save of 0x55", ImageKind::save_ram, std::string(2048, '\x55'), header(3, 1, 1), {}, false,
+       false},
+      {"short save of 0xFF", ImageKind::save_ram, std::string(100, '\xFF'), header(3, 1, 2),
+       {"Short dump: expected 8192 bytes, received 100."}, false, false},
+  };
+  for (const auto &c : cases) {
+    const ImageVerdict verdict = verdict_for(c.kind, c.image, c.codes);
+    ASSERT_EQ(verdict.findings.size(), c.findings.size())
+        << c.what << ": " << testing::PrintToString(verdict.findings);
+    for (size_t at = 0; at < c.findings.size(); ++at) {
+      EXPECT_EQ(verdict.findings[at].rfind(c.findings[at], 0), 0u)
+          << c.what << ": " << verdict.findings[at];
+    }
+    EXPECT_EQ(verdict.needs_verification, c.needs_verification) << c.what;
+    EXPECT_EQ(verdict.blank, c.blank) << c.what;
+    // Neither a list's business nor the size's: those are trusted as they come.
+    if (c.findings.empty() || c.needs_verification || c.blank) {
+      EXPECT_TRUE(verdict.trusted) << c.what;
+    }
+  }
+}
+
+TEST(CheckLogo, MeasuresTheLogoByItsDigest) {
+  ImageTally tally;
+  const std::string rom = make_test_rom(32768);
+  tally_block(tally, reinterpret_cast<const unsigned char *>(rom.data()), 0x133);
+  EXPECT_EQ(check_logo(tally), LogoCheck::not_in_image);
+  tally_block(tally, reinterpret_cast<const unsigned char *>(rom.data()) + 0x133, 1);
+  EXPECT_EQ(check_logo(tally), LogoCheck::valid);
+  ImageTally flipped;
+  const std::string bad = with_logo_bit_flipped(rom, 0x120);
+  tally_block(flipped, reinterpret_cast<const unsigned char *>(bad.data()), 0x150);
+  EXPECT_EQ(check_logo(flipped), LogoCheck::invalid);
+}

@@ -33,6 +33,7 @@ struct Cartridge {
   std::string rom = make_test_rom(32768);
   std::string ram = std::string(8192, 'S');
   int headers = 1000;
+  std::string first_header = header_reply;
   std::string later_header = header_reply;  // the reply to every query after the first
   size_t rom_piece = 4000;                  // the ROM comes in pieces this large,
   long long rom_piece_ms = 100;             // this far apart,
@@ -48,7 +49,7 @@ struct Cartridge {
     auto rom_dumps = std::make_shared<int>(0);
     return [*this, answered_headers, rom_dumps](const std::string &sent) {
       if (ends_with(sent, "HEADER\n") && (*answered_headers)++ < headers) {
-        fake::arrive_after(10, *answered_headers == 1 ? header_reply : later_header);
+        fake::arrive_after(10, *answered_headers == 1 ? first_header : later_header);
       }
       if (ends_with(sent, "READROM\n")) {
         long long at_ms = 5;
@@ -282,6 +283,40 @@ TEST_F(RunMenu, RefusesAnEmptySaveBeforeAskingAnything) {
       << printed;
   EXPECT_EQ(fake::sent_text().find("WRITERAM"), std::string::npos);
   EXPECT_EQ(status, 0);
+}
+
+// A save from an emulator: the clock data after a timer cartridge's save RAM
+// is left out, with a line after the marks; an MBC2 save packed into 256
+// bytes is refused before anything is asked.
+TEST_F(RunMenu, WritesTheSaveRamOfAnEmulatorsSaveAndRefusesAPackedMbc2One) {
+  std::string save(8192 + 48, 'S');
+  save.replace(8192, 48, std::string(48, 'c'));
+  write_file("GAME.sav", save);
+  Cartridge timer;
+  timer.first_header = timer.later_header = "GAME\r\n16\r\n0\r\n2\r\n";  // MBC3+TIMER, 8 KiB
+  fake::set_reader(timer.reader());
+  std::string printed = run("3\ny\n");
+  const std::string marks = std::string(128, '#');
+  EXPECT_NE(printed.find(marks + "\nThe last 48 bytes of GAME.sav are the clock data that "
+                                 "emulators append: only its 8192 bytes of save RAM were sent, "
+                                 "since the reader cannot set the cartridge's clock.\n\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(fake::sent_text().find("WRITERAM\n" + save.substr(0, 8192) + "HEADER\n"),
+            std::string::npos);
+
+  fake::reset();
+  write_file("GAME.sav", std::string(256, 'S'));
+  Cartridge mbc2;
+  mbc2.first_header = "GAME\r\n6\r\n0\r\n0\r\n";
+  fake::set_reader(mbc2.reader());
+  printed = run("3\n");
+  EXPECT_EQ(printed.find("Press y"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\nGAME.sav holds 256 bytes, the packed form of an MBC2 save that one "
+                         "emulator writes; "),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(fake::sent_text().find("WRITERAM"), std::string::npos);
 }
 
 // Only a reader that said "END" holds the whole save; after silence the

@@ -42,25 +42,38 @@ TEST(ProgressBarLine, ShowsSizeShareRateAndTimeLeft) {
 }
 
 // On a terminal narrower than the line, the fields that do not fit go from
-// the right, and the last column stays free: a line that fills it wraps.
+// the right, and the last column stays free: a line that fills it wraps. A
+// pass's label is the first field, and counts in the width as the others do.
 TEST(ProgressBarLine, FitsTheTerminalByDroppingFieldsFromTheRight) {
   const struct {
-    int columns;
+    std::optional<int> columns;
+    const char *label;
     const char *line;
   } cases[] = {
-      {80, "  96 KiB / 128 KiB   75%   5.6 KiB/s   0:06 left"},
-      {49, "  96 KiB / 128 KiB   75%   5.6 KiB/s   0:06 left"},  // 48 of them
-      {48, "  96 KiB / 128 KiB   75%   5.6 KiB/s"},
-      {30, "  96 KiB / 128 KiB   75%"},
-      {20, "  96 KiB / 128 KiB"},
-      {10, "  96 KiB"},
-      {5, "  96"},  // even the first field is too wide
-      {1, ""},
+      {80, "", "  96 KiB / 128 KiB   75%   5.6 KiB/s   0:06 left"},
+      {49, "", "  96 KiB / 128 KiB   75%   5.6 KiB/s   0:06 left"},  // 48 of them
+      {48, "", "  96 KiB / 128 KiB   75%   5.6 KiB/s"},
+      {30, "", "  96 KiB / 128 KiB   75%"},
+      {20, "", "  96 KiB / 128 KiB"},
+      {10, "", "  96 KiB"},
+      {5, "", "  96"},  // even the first field is too wide
+      {1, "", ""},
+      {std::nullopt, "Pass 2 of 2", "  Pass 2 of 2:  96 KiB / 128 KiB   75%   5.6 KiB/s   0:06 left"},
+      {63, "Pass 2 of 2", "  Pass 2 of 2:  96 KiB / 128 KiB   75%   5.6 KiB/s   0:06 left"},
+      {62, "Pass 2 of 2", "  Pass 2 of 2:  96 KiB / 128 KiB   75%   5.6 KiB/s"},
+      {48, "Pass 2 of 2", "  Pass 2 of 2:  96 KiB / 128 KiB   75%"},
+      {30, "Pass 2 of 2", "  Pass 2 of 2:  96 KiB"},
+      {20, "Pass 2 of 2", "  Pass 2 of 2:"},
+      {10, "Pass 3 of 3", "  Pass 3 "},  // the label itself is too wide
   };
   for (const auto &c : cases) {
-    EXPECT_EQ(progress_bar_line(98304, 131072, 17143, c.columns), c.line) << c.columns;
+    EXPECT_EQ(progress_bar_line(98304, 131072, 17143, c.columns, c.label), c.line)
+        << c.columns.value_or(0) << " " << c.label;
   }
   EXPECT_EQ(progress_summary_line(131072, 22756, 20), "  128 KiB in 0:23");
+  EXPECT_EQ(progress_summary_line(131072, 22756, std::nullopt, "Pass 2 of 2"),
+            "  Pass 2 of 2:  128 KiB in 0:23, 5.6 KiB/s");
+  EXPECT_EQ(progress_summary_line(131072, 22756, 30, "Pass 2 of 2"), "  Pass 2 of 2:  128 KiB");
 }
 
 class TransferProgressTest : public testing::Test {
@@ -153,4 +166,25 @@ TEST_F(TransferProgressTest, BarFollowsTheTerminalAsItNarrows) {
   for (const std::string &drawing : narrow) EXPECT_LE(drawing.size(), 19u) << drawing;
   EXPECT_EQ(narrow[narrow.size() - 2], "  20 KiB in 0:02   ");  // the summary and its cover
   EXPECT_EQ(narrow.back(), "");                                 // the line it ends with
+}
+
+// A pass's bar keeps its label through a resize, and the label counts in the
+// width: no drawing of it reaches the last column either.
+TEST_F(TransferProgressTest, LabelledBarFitsTheTerminalToo) {
+  if (!kMakesTerminals) GTEST_SKIP() << kNotOnThisSystem;
+  Terminal terminal(80);
+  set_progress_style(ProgressStyle::bar, terminal.screen());
+  TransferProgress progress(20 * 1024, "Pass 2 of 2");
+  for (int block = 0; block < 20; ++block) {
+    if (block == 10) terminal.resize(30);
+    delay_ms(100);
+    progress.block(1024, 1024);
+  }
+  progress.finish();
+  const std::vector<std::string> drawn = drawings(terminal);
+  ASSERT_GE(drawn.size(), 3u);
+  EXPECT_EQ(drawn[9], "  Pass 2 of 2:  10 KiB / 20 KiB   50%   10.0 KiB/s   0:01 left");
+  for (size_t at = 10; at < drawn.size(); ++at) EXPECT_LE(drawn[at].size(), 29u) << drawn[at];
+  // The summary, without its time, and its cover.
+  EXPECT_EQ(drawn[drawn.size() - 2], "  Pass 2 of 2:  20 KiB" + std::string(7, ' '));
 }

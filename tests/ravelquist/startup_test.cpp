@@ -100,6 +100,30 @@ TEST_F(StartUp, WithoutPortOptionTheIndexComesFromConfig) {
   EXPECT_EQ(port_name, "COM3");
 }
 
+// A save can not be dumped again once its battery is dead: the commands read
+// saves twice. The menu reads everything once, as it always has.
+TEST_F(StartUp, ChoosesHowOftenEachDumpIsRead) {
+  const struct {
+    std::vector<std::string> arguments;
+    int rom_passes;
+    int save_passes;
+  } cases[] = {
+      {{}, 1, 1},
+      {{"--passes", "3"}, 3, 3},
+      {{"dump-save"}, 1, 2},
+      {{"--yes", "erase-save"}, 1, 2},
+      {{"--passes=1", "dump-save"}, 1, 1},
+      {{"--passes", "2", "dump-rom"}, 2, 2},
+  };
+  for (const auto &c : cases) {
+    const std::string shown = testing::PrintToString(c.arguments);
+    Checks checks;
+    output_of([&] { EXPECT_EQ(start_up(parse_command_line(c.arguments), checks), std::nullopt); });
+    EXPECT_EQ(checks.rom_passes, c.rom_passes) << shown;
+    EXPECT_EQ(checks.save_passes, c.save_passes) << shown;
+  }
+}
+
 TEST_F(StartUp, FailedOpenIsFollowedByItsReasonThePortsAndHowToChoose) {
   fake::fail_opens("/dev/ttyACM0", "Permission denied");
   fake::set_ports({"/dev/ttyUSB0  COM1", "/dev/ttyACM0  COM9"});

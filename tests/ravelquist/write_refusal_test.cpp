@@ -54,6 +54,7 @@ TEST(RefuseWrite, NeedsAHeaderAndSaveRam) {
       {"not a header", none(true), kNotAHeader, kNotAHeader, true},
       {"ROM only", header(0, 0), kNoRamToWrite, kNoRamToErase, false},
       {"RAM and battery, but code 0", header(19, 0), kNoRamToWrite, kNoRamToErase, false},
+      {"timer, but code 0", header(15, 0), kNoRamToWrite, kNoRamToErase, false},
       {"MBC2", header(5, 0), "", "", false},
       {"MBC2 with battery", header(6, 0), "", "", false},
       {"8 KiB", header(3, 2), "", "", false},

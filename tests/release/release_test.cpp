@@ -171,6 +171,7 @@ TEST_P(Completion, OffersWhatTheCommandLineTakesThere) {
   write_file(folder / "nointro.dat", "");
   write_file(folder / "notes.txt", "");
   write_file(folder / "POKEMON RED.sav", "");
+  write_file(folder / "TETRIS.srm", "");
   fs::create_directories(folder / "pictures");
   fs::create_directories(folder / "shelf");
   write_file(folder / "shelf/TETRIS.gb", "");
@@ -187,8 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         // photos is a command only as the first word.
         CompletionCase{"--yes ", {"dump-rom", "dump-save", "erase-save", "info", "write-save"}},
         CompletionCase{"--", {"--backup", "--dat", "--directory", "--help", "--json", "--list",
-                              "--no-backup", "--no-pause", "--no-verify", "--port", "--progress",
-                              "--report", "--verify", "--version", "--yes"}},
+                              "--no-backup", "--no-pause", "--no-verify", "--passes", "--port",
+                              "--progress", "--report", "--verify", "--version", "--yes"}},
         CompletionCase{"info --j", {"--json"}},  // options after the command word too
         CompletionCase{"--ver", {"--verify", "--version"}},
         CompletionCase{"--port COM1", {"COM1", "COM10", "COM11", "COM12", "COM13", "COM14", "COM15", "COM16"}},
@@ -200,19 +201,23 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"--progress ", {"bar", "marks", "none"}},
         CompletionCase{"--progress =", {"bar", "marks", "none"}},  // the cursor after "="
         CompletionCase{"--progress=n", {"--progress=none"}},
+        CompletionCase{"--passes ", {"1", "2", "3"}},
+        CompletionCase{"--passes 2 ",
+                       {"dump-rom", "dump-save", "erase-save", "info", "write-save"}},
         CompletionCase{"-C ", {"pictures", "shelf"}},
         CompletionCase{"--directory=sh", {"--directory=shelf"}},
         CompletionCase{"dump-rom no", {"nointro.dat", "notes.txt"}},
         CompletionCase{"dump-save TETRIS.sav ", {}},  // one FILE only
         CompletionCase{"info ", {}},
-        // A .sav is what write-save and photos take, or else any file.
-        CompletionCase{"write-save ", {"POKEMON RED.sav", "pictures", "shelf"}},
+        // A .sav (or a .srm, for write-save) is what write-save and photos take, or else any file.
+        CompletionCase{"write-save ", {"POKEMON RED.sav", "TETRIS.srm", "pictures", "shelf"}},
         CompletionCase{"write-save no", {"nointro.dat", "notes.txt"}},
         // Files in the folder -C names, where the program will look for them.
         CompletionCase{"-C shelf --yes write-save ", {"TETRIS.sav"}},
         CompletionCase{"--directory ~/shelf dump-rom T", {"TETRIS.gb", "TETRIS.sav"}},
         CompletionCase{"-C shelf --dat T", {"TETRIS.gb", "TETRIS.sav"}},
         CompletionCase{"photos ", {"POKEMON RED.sav", "pictures", "shelf"}},
+        CompletionCase{"photos T", {"TETRIS.srm"}},
         CompletionCase{"photos --", {"--deleted", "--help", "--output", "--palette", "--scale"}},
         CompletionCase{"photos --palette ", {"green", "grey"}},
         CompletionCase{"photos --palette=gr", {"--palette=green", "--palette=grey"}},

@@ -16,8 +16,7 @@ TEST(DemoImage, DefaultsToA64KMbc1WithRamAndAValidHeader) {
   EXPECT_EQ(header.rom_code, 1);
   EXPECT_EQ(header.ram_code, 2);
   EXPECT_EQ(image[kCgbFlagAt], 0);
-  EXPECT_TRUE(std::all_of(image.begin() + kLogoAt, image.begin() + kTitleAt,
-                          [](std::uint8_t byte) { return byte == 0; }));
+  EXPECT_TRUE(std::equal(kLogo, kLogo + kLogoSize, image.begin() + kLogoAt));
   EXPECT_EQ(image[kHeaderChecksumAt], header_checksum(image));
   EXPECT_EQ(image[kGlobalChecksumAt] << 8 | image[kGlobalChecksumAt + 1], global_checksum(image));
 }

@@ -36,6 +36,8 @@ TEST(CommandLine, ServeTakesEveryOption) {
                        "100",
                        "--corrupt",
                        "0",
+                       "--corrupt-read",
+                       "2",
                        "--corrupt-stored",
                        "77",
                        "--request",
@@ -74,6 +76,7 @@ TEST(CommandLine, ServeTakesEveryOption) {
   EXPECT_EQ(b.stall.count(), 300);
   EXPECT_EQ(b.truncate, 100u);
   EXPECT_EQ(b.corrupt, 0u);
+  EXPECT_EQ(b.corrupt_read, 2u);
   EXPECT_EQ(b.corrupt_stored, 77u);
   EXPECT_EQ(b.request, "NEXT");
   EXPECT_EQ(b.request_delay.count(), 45);
@@ -139,7 +142,8 @@ TEST(CommandLine, ServeDefaultsToAWellBehavedReader) {
   EXPECT_FALSE(serve.sav || serve.link || serve.log || serve.title);
   const Behaviour &b = serve.behaviour;
   EXPECT_FALSE(b.paced || b.silent || b.header_split || b.end_first || b.end_split);
-  EXPECT_FALSE(b.stall_after || b.truncate || b.corrupt || b.corrupt_stored || b.usb);
+  EXPECT_FALSE(b.stall_after || b.truncate || b.corrupt || b.corrupt_read || b.corrupt_stored ||
+               b.usb);
   EXPECT_FALSE(b.pad_title || b.header_reply || b.announced_type || b.announced_rom_code ||
                b.announced_ram_code || b.gap_every);
   EXPECT_FALSE(b.hang_up_after_bytes || b.hang_up_after_blocks || b.hang_up_after_header ||
@@ -172,6 +176,8 @@ TEST(CommandLine, RefusesWhatCannotBeMeant) {
       {"--rom", "a.gb", "--stall-ms", "10"},
       {"--rom", "a.gb", "--truncate", "-1"},
       {"--rom", "a.gb", "--corrupt", "12x"},
+      {"--rom", "a.gb", "--corrupt-read", "1"},
+      {"--rom", "a.gb", "--corrupt", "5", "--corrupt-read", "0"},
       {"--rom", "a.gb", "--header-delay", ""},
       {"--rom", "a.gb", "--request", ""},
       {"--rom", "a.gb", "--request", "SEND"},

@@ -285,6 +285,30 @@ TEST_F(ReaderTest, StreamFaults) {
   }
 }
 
+// A loose contact on one read: only the dump --corrupt-read counts to is
+// off, ROM and save RAM dumps counted together.
+TEST_F(ReaderTest, CorruptReadSpoilsOneDumpAlone) {
+  Behaviour once;
+  once.corrupt = 0x10;
+  once.corrupt_read = 3;
+  start(once);
+  Bytes spoilt = cartridge_.ram;
+  spoilt[0x10] ^= 0xFF;
+  const struct {
+    const char *command;
+    const Bytes &sent;
+  } dumps[] = {
+      {"READROM\n", cartridge_.rom},
+      {"READRAM\n", cartridge_.ram},
+      {"READRAM\n", spoilt},
+      {"READROM\n", cartridge_.rom},
+  };
+  for (const auto &dump : dumps) {
+    receive(dump.command);
+    EXPECT_EQ(take(), dump.sent) << dump.command;
+  }
+}
+
 TEST_F(ReaderTest, NoSaveRamMeansNothingToReadOrWrite) {
   start({}, test_cartridge(3, 0));
   receive("READRAM\n");

@@ -41,6 +41,11 @@ const char *verdict_name(KnownGoodVerdict verdict) {
   return "not_listed";
 }
 
+// Whether the passes agreed means something only when there were two.
+json passes_agree(const PassesAgreement &passes) {
+  return passes.passes > 1 ? json(!passes.first_difference) : json(nullptr);
+}
+
 json known_good_json(const DumpOutcome &dump) {
   if (!dump.known_good) return {{"verdict", "none"}, {"game", nullptr}, {"list", nullptr}};
   const KnownGoodMatch &match = *dump.known_good;
@@ -68,6 +73,9 @@ std::string command_json(const CommandRecord &record) {
                  {"sha256", nullptr},
                  {"findings", record.findings},
                  {"trusted", nullptr},
+                 {"passes", nullptr},
+                 {"passes_agree", nullptr},
+                 {"blank", nullptr},
                  {"known_good", nullptr},
                  {"kept_earlier_as", nullptr},
                  {"save_backup", nullptr},
@@ -83,6 +91,9 @@ std::string command_json(const CommandRecord &record) {
       object["sha256"] = hex_digest(digest.sha256.data(), digest.sha256.size());
     }
     object["trusted"] = dump.trusted;
+    object["passes"] = dump.passes.passes;
+    object["passes_agree"] = passes_agree(dump.passes);
+    object["blank"] = or_null(dump.blank);
     object["known_good"] = known_good_json(dump);
     object["kept_earlier_as"] = or_null(dump.kept_earlier_as);
   }
@@ -90,7 +101,9 @@ std::string command_json(const CommandRecord &record) {
     const DumpOutcome &kept = record.backup->outcome;
     object["save_backup"] = {{"file", kept.file.empty() ? json(nullptr) : json(kept.file)},
                              {"bytes", kept.bytes},
-                             {"trusted", record.backup->trusted}};
+                             {"trusted", record.backup->trusted},
+                             {"passes", kept.passes.passes},
+                             {"passes_agree", passes_agree(kept.passes)}};
   }
   if (record.read_back) {
     const ReadBackComparison &compared = *record.read_back;

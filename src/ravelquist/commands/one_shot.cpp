@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -14,6 +15,7 @@
 #include "ravelquist/console.h"
 #include "ravelquist/images/dump.h"
 #include "ravelquist/images/image_name.h"
+#include "ravelquist/images/save_to_write.h"
 #include "ravelquist/link/header.h"
 #include "ravelquist/link/protocol.h"
 #include "ravelquist/link/reader_line.h"
@@ -85,8 +87,9 @@ int run_dump(Job &job, ImageKind kind) {
   DumpOutcome outcome;
   defer_interrupts();
   const char *command = rom ? protocol::READ_ROM : protocol::READ_RAM;
-  const JobEnd end = end_job(
-      write_to_file(job.line, file, command, kind, job.header, job.checks.known_good, &outcome));
+  const int passes = rom ? job.checks.rom_passes : job.checks.save_passes;
+  const JobEnd end = end_job(write_to_file(job.line, file, command, kind, job.header,
+                                           job.checks.known_good, &outcome, passes));
   CommandRecord &record = job.record;
   if (!outcome.file.empty()) record.file = outcome.file;
   record.bytes = outcome.bytes;
@@ -118,13 +121,13 @@ bool confirmed(const std::string &what) {
 
 // The backup (unless --no-backup), the upload and its read-back. A save the
 // reader took only in part, or that reads back otherwise, fails.
-JobEnd back_up_and_write(Job &job, const std::vector<unsigned char> &save,
-                         std::optional<long long> cartridge_bytes, const std::string &what,
+JobEnd back_up_and_write(Job &job, const SaveToWrite &save, const std::string &what,
                          int &status) {
   CommandRecord &record = job.record;
   if (!job.options.no_backup) {
     SaveBackup backup;
-    const JobEnd end = back_up_save(job.line, job.game_title, job.header, backup);
+    const JobEnd end =
+        back_up_save(job.line, job.game_title, job.header, job.checks.save_passes, backup);
     if (job.checks.report_images) {
       report_image(ImageKind::save_ram, backup.outcome, job.header_reply.text);
     }
@@ -138,10 +141,11 @@ JobEnd back_up_and_write(Job &job, const std::vector<unsigned char> &save,
     }
   }
   std::printf("\n%s ", what.c_str());
-  const Upload upload = write_save(job.line, save, protocol::WRITE_RAM, cartridge_bytes);
+  const Upload upload = write_save(job.line, save.bytes, protocol::WRITE_RAM, save.cartridge_bytes);
   record.bytes = static_cast<long long>(upload.sent.size());
   record.findings.insert(record.findings.end(), upload.lines.begin(), upload.lines.end());
   JobEnd end = upload.end;
+  if (const auto note = note_after(save, upload)) say(job, *note);
   if (job.checks.read_back_saves && can_read_back(upload)) {
     std::optional<ReadBackComparison> compared;
     end = read_save_back(job.line, upload.should_hold, &compared);
@@ -160,27 +164,31 @@ int run_write(Job &job, bool erase) {
     say(job, refused->line);
     return refused->no_header ? exit_status(JobEnd::reader_gone) : STATUS_REFUSED;
   }
-  const std::optional<long long> ram_size = announced_size(ImageKind::save_ram, job.header);
-  job.record.expected_bytes = ram_size;
-  std::vector<unsigned char> erased;
+  SaveToWrite save;
   std::string asking, writing;
   if (erase) {
-    erased.assign(static_cast<size_t>(*ram_size), 0xFF);
-    asking = "Going to fill the save RAM with " + std::to_string(*ram_size) + " bytes of 0xFF...";
+    save = erased_save(job.header);
+    asking = "Going to fill the save RAM with " + std::to_string(save.bytes.size()) +
+             " bytes of 0xFF...";
     writing = "Erasing the save RAM...";
   } else {
     const std::string &file = *job.options.file;
+    save = save_to_write(file, job.save, job.header);
     job.record.file = file;
     asking = "Going to write to RAM from " + file + "...";
     writing = "Writing to RAM from " + file + "...";
+  }
+  job.record.expected_bytes = save.cartridge_bytes;
+  if (save.refusal) {
+    say(job, *save.refusal);
+    return STATUS_REFUSED;
   }
   // Without --yes the input is a terminal here: the refusal came before the port was opened.
   if (!job.options.yes && !confirmed(asking)) return STATUS_REFUSED;
 
   int status = 0;
   defer_interrupts();
-  const JobEnd end =
-      end_job(back_up_and_write(job, erase ? erased : job.save, ram_size, writing, status));
+  const JobEnd end = end_job(back_up_and_write(job, save, writing, status));
   if (end != JobEnd::done) return ended(job, end);
   return status;
 }

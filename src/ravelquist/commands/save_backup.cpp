@@ -9,13 +9,13 @@
 #include "ravelquist/link/protocol.h"
 
 JobEnd back_up_save(ReaderLine &line, const std::string &game_title, const HeaderCodes &header,
-                    SaveBackup &backup) {
+                    int passes, SaveBackup &backup) {
   backup = SaveBackup{};
   const std::string file_name = image_file_name(game_title, ".sav");
   const LocalTime now = local_now();
   std::printf("\nKeeping the cartridge's save in %s... ", dated_name(file_name, now).c_str());
   const JobEnd end = write_to_file(line, file_name, protocol::READ_RAM, ImageKind::save_ram, header,
-                                   {}, &backup.outcome, now);
+                                   {}, &backup.outcome, passes, now);
   if (end != JobEnd::done) return end;
   backup.trusted = backup.outcome.trusted;
   // Another run may have taken the name in this second: the save is where the dump put it.

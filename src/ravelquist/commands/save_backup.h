@@ -16,9 +16,10 @@ struct SaveBackup {
 
 // Reads the cartridge's save into "<name>.<YYYY-MM-DD_HH-MM-SS>.sav" (local
 // time; "_2" and on when another file has that name), <name> from the title
-// as the menu names images. One line names it, or says why the write must
-// not happen: an empty read, one that cannot be trusted (kept as ".bad"), or
-// one that no file could take. The header announces save RAM: a write to a
-// cartridge without it is refused before this.
+// as the menu names images, reading it `passes` times. One line names it,
+// or says why the write must not happen: an empty read, one that cannot be
+// trusted (kept as ".bad"), such as one whose passes differ, or one that no
+// file could take. The header announces save RAM: a write to a cartridge
+// without it is refused before this.
 JobEnd back_up_save(ReaderLine &line, const std::string &game_title, const HeaderCodes &header,
-                    SaveBackup &backup);
+                    int passes, SaveBackup &backup);

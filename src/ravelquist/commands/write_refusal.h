@@ -1,7 +1,8 @@
 #pragma once
 // The reasons a save must not go into the cartridge, for the menu and the
 // commands alike: each is found before the user is asked to confirm, and
-// before anything is sent.
+// before anything is sent. These need no file, and come first; the file's
+// own follow (see save_to_write).
 #include <optional>
 #include <string>
 

@@ -10,6 +10,7 @@
 #include "host/host_clock.h"
 #include "host/part_file.h"
 #include "ravelquist/images/earlier_image.h"
+#include "ravelquist/images/read_passes.h"
 #include "ravelquist/known_good/dump_hash.h"
 #include "ravelquist/known_good/verdict.h"
 #include "ravelquist/link/dump_stream.h"
@@ -189,7 +190,7 @@ void keep_dated_copy(PartFile &part, const std::string &file_name, const LocalTi
 JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char *command,
                      ImageKind kind, const HeaderCodes &header,
                      const std::vector<KnownGoodList> &known_good, DumpOutcome *wanted,
-                     const std::optional<LocalTime> &dated_at) {
+                     int passes, const std::optional<LocalTime> &dated_at) {
   DumpOutcome local;
   DumpOutcome &outcome = wanted != nullptr ? *wanted : local;
   outcome = DumpOutcome{};
@@ -213,24 +214,46 @@ JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char 
 
   ImageTally &tally = outcome.tally;
   KnownGoodCheck check(kind, known_good, wanted != nullptr);
-  TransferProgress progress(outcome.expected_bytes);
+  PassComparison comparison(tally.bytes);
   std::string write_error;
+  DumpStream stream;
+  bool capped = false;
+  long line_errors = 0;
   const long long started_ms = monotonic_ms();
-  const DumpStream stream = receive_dump(line, command, announced, [&](const ReceivedBlock &block) {
-    const size_t count = static_cast<size_t>(block.count);
-    // After a failed write the stream is still read to its end, so that
-    // none of it is mistaken for the answer to the next command.
-    errno = 0;
-    if (write_error.empty() && std::fwrite(block.bytes, 1, count, part.stream()) != count) {
-      write_error = last_error();
-    }
-    tally_block(tally, block.bytes, block.count);
-    check.add(block);
-    progress.block(block.count, block.count);
-  });
+  for (int pass = 1; pass <= passes; ++pass) {
+    TransferProgress progress(outcome.expected_bytes,
+                              passes == 1 ? "" : "Pass " + std::to_string(pass) + " of " +
+                                                     std::to_string(passes));
+    comparison.start_pass();
+    stream = receive_dump(line, command, announced, [&](const ReceivedBlock &block) {
+      const size_t count = static_cast<size_t>(block.count);
+      progress.block(block.count, block.count);
+      if (pass > 1) {
+        comparison.add(block.bytes, block.count);
+        return;
+      }
+      // After a failed write the stream is still read to its end, so that
+      // none of it is mistaken for the answer to the next command.
+      errno = 0;
+      if (write_error.empty() && std::fwrite(block.bytes, 1, count, part.stream()) != count) {
+        write_error = last_error();
+      }
+      tally_block(tally, block.bytes, block.count);
+      check.add(block);
+    });
+    progress.finish();
+    capped = capped || stream.capped;
+    line_errors += stream.line_errors;
+    // A pass cut off by the reader or an interrupt is not compared.
+    if (stream.end != JobEnd::done) break;
+    if (pass > 1) comparison.end_pass();
+    // Nothing to compare with an image that did not come, came in excess or
+    // could not be kept.
+    if (tally.size == 0 || capped || !write_error.empty()) break;
+  }
   outcome.transfer_ms = monotonic_ms() - started_ms;
   outcome.bytes = tally.size;
-  progress.finish();
+  outcome.passes = comparison.agreement();
   if (write_error.empty()) write_error = part.flush();
   say_leftovers();
 
@@ -250,24 +273,40 @@ JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char 
   }
 
   ImageVerdict verdict = judge_image(kind, tally, header);
-  if (stream.capped) {
-    verdict.findings.insert(verdict.findings.begin(),
-                            "The reader sent more than 8 MiB, more than any cartridge holds, so "
-                            "the dump was stopped.");
+  std::vector<std::string> &findings = verdict.findings;
+  if (const auto differ = passes_finding(outcome.passes)) {
+    findings.insert(findings.begin(), *differ);
     verdict.trusted = false;
   }
-  if (stream.line_errors > 0) {
-    verdict.findings.insert(verdict.findings.begin(), lost_on_the_line(stream.line_errors));
+  if (capped) {
+    findings.insert(findings.begin(),
+                    "The reader sent more than 8 MiB, more than any cartridge holds, so the dump "
+                    "was stopped.");
+    verdict.trusted = false;
+  }
+  if (line_errors > 0) {
+    findings.insert(findings.begin(), lost_on_the_line(line_errors));
     verdict.trusted = false;
   }
   if (stream.end != JobEnd::done) verdict.trusted = false;
   outcome.expected_bytes = verdict.expected_bytes;
-  for (const std::string &finding : verdict.findings) say(outcome, finding);
+  for (const std::string &finding : findings) say(outcome, finding);
+  if (kind == ImageKind::save_ram) outcome.blank = verdict.blank;
   // A cartridge without save RAM sends nothing, and no empty file may pass
   // for its save.
   if (tally.size == 0 && announced == 0LL) return stream.end;
   outcome.digest = check.finish();
-  if (verdict.trusted) check.report(outcome);
+  if (verdict.trusted) {
+    check.report(outcome);
+    const std::optional<KnownGoodMatch> &match = outcome.known_good;
+    if (verdict.needs_verification) {
+      verdict.trusted = match && match->verdict == KnownGoodVerdict::verified;
+    }
+    if (match && match->verdict == KnownGoodVerdict::not_listed && passes == 1) {
+      say(outcome, "Dump it with --passes 2 to tell the two apart: two reads that agree rule out "
+                   "a loose contact.");
+    }
+  }
   if (dated_at) {
     keep_dated_copy(part, file_name, *dated_at, verdict, tally.size, outcome);
   } else {

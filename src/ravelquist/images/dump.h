@@ -24,6 +24,10 @@
 // first moves that file to a dated name of its own, with one line.
 // `outcome`, when given, receives what the dump made, its hashes included.
 //
+// With `passes` of 2 or 3 the reader is asked that many times, each pass's
+// progress under its number; the first pass makes the image, the others
+// are compared with it, and an image whose passes differ is not trusted.
+//
 // With `dated_at`, the image is a copy of its own (the save kept before a
 // write) under a dated name of `file_name` for that time, which it never
 // takes from another file (see move_to_dated_name); one that cannot be
@@ -31,5 +35,5 @@
 JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char *command,
                      ImageKind kind, const HeaderCodes &header,
                      const std::vector<KnownGoodList> &known_good,
-                     DumpOutcome *outcome = nullptr,
+                     DumpOutcome *outcome = nullptr, int passes = 1,
                      const std::optional<LocalTime> &dated_at = std::nullopt);

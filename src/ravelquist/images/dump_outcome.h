@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ravelquist/images/image_check.h"
+#include "ravelquist/images/read_passes.h"
 #include "ravelquist/known_good/dump_hash.h"
 #include "ravelquist/known_good/verdict.h"
 
@@ -19,6 +20,8 @@ struct DumpOutcome {
   bool file_failed = false;  // it could not be written, or not put under its name
   std::optional<KnownGoodMatch> known_good;  // empty: not looked up
   std::optional<std::string> kept_earlier_as;
-  ImageTally tally;  // the image's first bytes and their sum
-  long long transfer_ms = 0;
+  ImageTally tally;  // the image (the first pass's bytes) and their sum
+  PassesAgreement passes;
+  std::optional<bool> blank;  // a save of only 0xFF or only 0x00 bytes; empty for a ROM
+  long long transfer_ms = 0;  // of all passes
 };

@@ -64,6 +64,24 @@ const char *verdict_text(const KnownGoodMatch &match) {
   return "not listed";
 }
 
+const char *logo_text(LogoCheck logo) {
+  switch (logo) {
+    case LogoCheck::valid: return "valid";
+    case LogoCheck::invalid: return "invalid";
+    case LogoCheck::not_checked: return "not checked (libgcrypt refused SHA-1)";
+    case LogoCheck::not_in_image: break;
+  }
+  return "not in the image";
+}
+
+std::string passes_text(const PassesAgreement &passes) {
+  std::string text = std::to_string(passes.passes);
+  if (passes.passes == 1) return text;
+  if (!passes.first_difference) return text + ", they agree";
+  return text + ", they differ from byte " + std::to_string(*passes.first_difference) + " on (" +
+         std::to_string(passes.differing) + " bytes differ)";
+}
+
 void rom_header_lines(const DumpOutcome &outcome, std::string &text) {
   const unsigned char *head = outcome.tally.head;
   auto line = [&text](const std::string &key, const std::string &value) {
@@ -91,6 +109,7 @@ void rom_header_lines(const DumpOutcome &outcome, std::string &text) {
   const unsigned stored_global = head[GLOBAL_CHECKSUM_AT] << 8 | head[GLOBAL_CHECKSUM_AT + 1];
   line("ROM global checksum", "stored " + hex_byte(stored_global, 4) + ", computed " +
                                   hex_byte(global_checksum(outcome.tally), 4));
+  line("Logo", logo_text(check_logo(outcome.tally)));
 }
 
 }  // namespace
@@ -147,8 +166,9 @@ std::string dump_report(ImageKind kind, const DumpOutcome &outcome, const Report
   const bool beside = file.size() > 4 && file.compare(file.size() - 4, 4, ".bad") == 0;
   line("Trusted", outcome.trusted ? "yes" : beside ? "no, kept beside the earlier image" : "no");
   if (outcome.kept_earlier_as) line("Earlier image kept as", shown(*outcome.kept_earlier_as));
+  line("Passes", passes_text(outcome.passes));
   line("Transfer time", duration_text(outcome.transfer_ms));
-  line("Transfer rate", rate_text(outcome.bytes, outcome.transfer_ms));
+  line("Transfer rate", rate_text(outcome.bytes * outcome.passes.passes, outcome.transfer_ms));
   // Text from outside is shown as on the console, but a file read as UTF-8
   // takes no bytes that make none.
   return valid_utf8(text);

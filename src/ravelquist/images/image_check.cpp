@@ -1,8 +1,10 @@
 #include "ravelquist/images/image_check.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ravelquist/images/rom_header_layout.h"
+#include "ravelquist/known_good/dump_hash.h"
 #include "ravelquist/link/protocol.h"
 
 namespace {
@@ -62,6 +64,11 @@ std::optional<KnownSize> announced(ImageKind kind, const HeaderCodes &header) {
   return size;
 }
 
+// The logo's SHA-1: the program compares the digest and keeps no copy of
+// the logo itself.
+constexpr Sha1 LOGO_SHA1 = {0x07, 0x45, 0xfd, 0xef, 0x34, 0x13, 0x2d, 0x1b, 0x3d, 0x48,
+                            0x8c, 0xfb, 0xdf, 0x03, 0x79, 0xa3, 0x9f, 0xd5, 0x4b, 0x4c};
+
 void check_checksums(const ImageTally &tally, bool check_global, ImageVerdict &verdict) {
   std::vector<std::string> &findings = verdict.findings;
   const unsigned char *head = tally.head;
@@ -83,7 +90,55 @@ void check_checksums(const ImageTally &tally, bool check_global, ImageVerdict &v
   }
 }
 
+void judge_logo(const ImageTally &tally, ImageVerdict &verdict) {
+  if (check_logo(tally) != LogoCheck::invalid) return;
+  verdict.needs_verification = true;
+  verdict.findings.push_back(
+      "The logo bytes (0x104 to 0x133), which a Game Boy compares before it starts a game, are "
+      "not those every cartridge carries: most likely a bad read. Clean the contacts and dump "
+      "again.");
+}
+
+// A cartridge that holds half of what its header announces, or a reader
+// whose bank switching failed, gives the same bytes twice.
+void check_mirror(const ImageTally &tally, ImageVerdict &verdict) {
+  const std::vector<unsigned char> &bytes = tally.bytes;
+  const size_t half = bytes.size() / 2;
+  if (half == 0 || bytes.size() % 2 != 0 ||
+      !std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(half),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(half))) {
+    return;
+  }
+  verdict.needs_verification = true;
+  verdict.findings.push_back(
+      "The second half of this image repeats its first: the cartridge holds less than its header "
+      "announces, or switching its banks failed while it was read. Clean the contacts and dump "
+      "again.");
+}
+
+// A save of one byte over and over was never written, or has lost its
+// battery; it is what the cartridge holds all the same.
+void check_blank(const ImageTally &tally, ImageVerdict &verdict) {
+  const std::vector<unsigned char> &bytes = tally.bytes;
+  if (bytes.empty()) return;
+  const unsigned char first = bytes.front();
+  const bool all_alike = std::all_of(bytes.begin(), bytes.end(),
+                                     [first](unsigned char byte) { return byte == first; });
+  if (!all_alike || (first != 0xFF && first != 0x00)) return;
+  verdict.blank = true;
+  verdict.findings.push_back(std::string("The save RAM holds only ") +
+                             (first == 0xFF ? "0xFF" : "0x00") +
+                             " bytes: the save is empty, or the cartridge's battery has run out.");
+}
+
 }  // namespace
+
+LogoCheck check_logo(const ImageTally &tally) {
+  if (tally.size < static_cast<long long>(LOGO_AT + LOGO_SIZE)) return LogoCheck::not_in_image;
+  const std::optional<Sha1> digest = sha1_of(tally.head + LOGO_AT, LOGO_SIZE);
+  if (!digest) return LogoCheck::not_checked;
+  return *digest == LOGO_SHA1 ? LogoCheck::valid : LogoCheck::invalid;
+}
 
 unsigned header_checksum(const unsigned char *head) {
   unsigned checksum = 0;
@@ -97,6 +152,7 @@ unsigned global_checksum(const ImageTally &tally) {
 }
 
 void tally_block(ImageTally &tally, const unsigned char *block, int count) {
+  tally.bytes.insert(tally.bytes.end(), block, block + count);
   for (int at = 0; at < count; ++at, ++tally.size) {
     tally.sum += block[at];
     if (tally.size < static_cast<long long>(ImageTally::HEAD_SIZE)) {
@@ -165,7 +221,10 @@ ImageVerdict judge_image(ImageKind kind, const ImageTally &tally, const HeaderCo
   if (!expected) {
     verdict.trusted = false;
     findings.push_back(unknown_size_finding(kind, header));
-    if (kind == ImageKind::rom && has_head) check_checksums(tally, true, verdict);
+    if (kind == ImageKind::rom && has_head) {
+      check_checksums(tally, true, verdict);
+      judge_logo(tally, verdict);
+    }
     return verdict;
   }
   const bool short_mbc1 = expected->mbc1_short == tally.size;
@@ -177,6 +236,12 @@ ImageVerdict judge_image(ImageKind kind, const ImageTally &tally, const HeaderCo
     findings.push_back(format(pattern.c_str(), expected->bytes, tally.size));
     return verdict;
   }
-  if (kind == ImageKind::rom && has_head) check_checksums(tally, !short_mbc1, verdict);
+  if (kind == ImageKind::save_ram) {
+    check_blank(tally, verdict);
+  } else if (has_head) {
+    check_checksums(tally, !short_mbc1, verdict);
+    judge_logo(tally, verdict);
+    if (!short_mbc1) check_mirror(tally, verdict);
+  }
   return verdict;
 }

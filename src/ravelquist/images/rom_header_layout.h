@@ -4,6 +4,10 @@
 
 namespace rom_header {
 
+// The logo a Game Boy compares before it starts a game; the header
+// checksum leaves it out.
+constexpr size_t LOGO_AT = 0x104;
+constexpr size_t LOGO_SIZE = 48;
 constexpr size_t TITLE_AT = 0x134;
 constexpr size_t CGB_FLAG_AT = 0x143;  // a colour game's last title byte
 constexpr size_t NEW_LICENSEE_AT = 0x144;

@@ -22,6 +22,17 @@ void start_gcrypt() {
 
 }  // namespace
 
+std::optional<Sha1> sha1_of(const unsigned char *bytes, std::size_t count) {
+  start_gcrypt();
+  gcry_buffer_t buffer{};
+  buffer.size = count;
+  buffer.len = count;
+  buffer.data = const_cast<unsigned char *>(bytes);  // only read
+  Sha1 digest;
+  if (gcry_md_hash_buffers(GCRY_MD_SHA1, 0, digest.data(), &buffer, 1) != 0) return std::nullopt;
+  return digest;
+}
+
 DumpHash::DumpHash() {
   start_gcrypt();
   gcry_error_t error = gcry_md_open(&handle_, GCRY_MD_CRC32, 0);

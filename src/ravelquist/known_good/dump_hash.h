@@ -2,6 +2,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // What the lists know a dump by.
@@ -17,6 +18,11 @@ struct DumpDigest {
 // Lower-case hex of the CRC32 and of a digest, as reports and scripts show them.
 std::string crc32_hex(std::uint32_t crc32);
 std::string hex_digest(const std::uint8_t *bytes, std::size_t count);
+
+using Sha1 = std::array<std::uint8_t, 20>;
+
+// The SHA-1 of a few bytes; empty when libgcrypt refuses it.
+std::optional<Sha1> sha1_of(const unsigned char *bytes, std::size_t count);
 
 // Hashes a dump as it arrives: fed the same blocks as the image file.
 // Throws std::runtime_error if libgcrypt refuses the hashes (a system that

@@ -77,6 +77,10 @@ constexpr long long BUILT_IN_RAM = 512;
 // Types 1 to 3 are MBC1, which cannot reach banks 0x20, 0x40 and 0x60, so a
 // reader may leave them out of a 1 or 2 MiB ROM.
 constexpr bool is_mbc1(int cartridge_type) { return cartridge_type >= 1 && cartridge_type <= 3; }
+// Types 15 and 16 are MBC3 with its clock (MBC3+TIMER...).
+constexpr bool has_timer(int cartridge_type) {
+  return cartridge_type == 15 || cartridge_type == 16;
+}
 constexpr long long ROM_BANK = 16384;
 
 }  // namespace protocol
