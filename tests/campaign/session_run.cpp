@@ -322,7 +322,7 @@ void Run::fire() {
   program.signalled_in_job = plan_.face == Face::menu ? in_menu_job(human) : in_command_job(human);
   program.signalled = true;
   signalled_ = true;
-  if (!program.status) kill(program.session->pid(), plan_.signal->number);
+  if (!program.status) program.session->signal(plan_.signal->number);
 }
 
 // Waits for the first of `texts` from the menu, sending the signal when its
