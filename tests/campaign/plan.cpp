@@ -461,10 +461,11 @@ void draw_files(Draw &draw, SessionPlan &plan) {
       }
     }
   } else if (what <= 1) {
-    // A report's leftover, and an earlier report that goes with its image.
+    // A report's leftover, and an earlier report that goes with its image:
+    // one without its image is no earlier image's, and a new one replaces it.
     plan.planted.push_back({title + ".gb.txt.part", PlantKind::leftover});
     plan.planted.push_back({title + ".sav.txt.part", PlantKind::leftover});
-    plan.earlier.push_back({title + ".gb.txt", 300});
+    if (plan.earlier_rom) plan.earlier.push_back({title + ".gb.txt", 300});
     if (plan.face == Face::menu) {
       plan.menu_options.push_back("--report");
     } else {
