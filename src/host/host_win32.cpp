@@ -5,10 +5,10 @@
 #include <versionhelpers.h>
 
 #include <atomic>
-#include <optional>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "host.h"
 

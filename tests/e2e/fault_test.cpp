@@ -1,5 +1,6 @@
 // A reader that goes away or never stops, and a user who stops the program
-// mid-job: each ends the program with a clear line, and no backup is lost.
+// in a job or outside one: each ends the program with a clear line, and no
+// backup is lost.
 #include <gmock/gmock.h>
 
 #include <csignal>
@@ -153,11 +154,11 @@ INSTANTIATE_TEST_SUITE_P(Native, InterruptTest, testing::ValuesIn(kPosixStops), 
 // What the program is doing when the signal comes, outside any job, and
 // what shows that it is doing it.
 enum class Waiting {
-  pause,      // the 2 s before the header query: the banner is out
-  reply,      // the header query's reply: the reader has heard HEADER
-  flood,      // a flooding reader: the program says it waits for quiet
-  menu,       // the menu's prompt
-  question,   // the question before a write
+  pause,     // the 2 s before the header query: the banner is out
+  reply,     // the header query's reply: the reader has heard HEADER
+  flood,     // a flooding reader: the program says it waits for quiet
+  menu,      // the menu's prompt
+  question,  // the question before a write
 };
 
 const std::string kHeaderInterrupted =
