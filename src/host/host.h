@@ -14,12 +14,15 @@ void delay_ms(int milliseconds);
 // then closes the moment the program ends.
 bool host_console_is_own();
 
-// While a job runs, Ctrl-C (on POSIX also SIGHUP and SIGTERM; on Windows
+// From the start of a run (the banner of the menu or a command, the start of
+// photos) to its end, Ctrl-C (on POSIX also SIGHUP and SIGTERM; on Windows
 // also Ctrl-Break, closing the console, logoff and shutdown) only raises a
-// flag that the job reads at its next step, so that it can leave its files
-// and the cartridge in a known state. Outside a job they end the program as
-// usual. restore_interrupts() says the job's files are in order: a closing
-// console on Windows waits for that, within the time the system gives.
+// flag that the run reads at its next step and at every wait, the prompts
+// included, so that it leaves its files and the cartridge in a known state,
+// says what was stopped and, with --json, still gives its object. Before and
+// after a run they end the program as usual. restore_interrupts() says the
+// run is over: a closing console on Windows waits for that, within the time
+// the system gives.
 void defer_interrupts();
 void restore_interrupts();
 // True once an interrupt came since the last defer_interrupts().
@@ -27,3 +30,8 @@ bool interrupt_requested();
 // The signal behind the first such interrupt (SIGINT for every console event
 // on Windows); 0 while none came.
 int interrupt_signal();
+
+// The next byte of standard input, or EOF at its end. While interrupts are
+// deferred, an interrupt ends the wait for it: EOF then too, and
+// interrupt_requested() tells the two apart.
+int read_input_byte();

@@ -1,9 +1,11 @@
 #include <fcntl.h>
+#include <sys/select.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -23,9 +25,17 @@ void note_interrupt(int signal_number) {
 // SIGHUP: the terminal window was closed, or the ssh session dropped.
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kInterruptCount = sizeof kInterrupts / sizeof kInterrupts[0];
-// What the signals did before a job. A program started with them ignored
-// (nohup, a background job) keeps ignoring them, during jobs too.
-struct sigaction before_job[kInterruptCount];
+// What the signals did before the run. A program started with them ignored
+// (nohup, a background job) keeps ignoring them, during the run too.
+struct sigaction before_run[kInterruptCount];
+bool deferring = false;
+
+sigset_t interrupt_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kInterrupts) sigaddset(&set, signal_number);
+  return set;
+}
 
 // A program started with descriptor 0, 1 or 2 closed (`<&-`, `>&-`) would
 // get that number for the next file it opens: the port would become its
@@ -72,18 +82,50 @@ void defer_interrupts() {
   interrupted = 0;
   struct sigaction handling {};
   handling.sa_handler = note_interrupt;
-  sigemptyset(&handling.sa_mask);
-  for (int signal_number : kInterrupts) sigaddset(&handling.sa_mask, signal_number);
+  handling.sa_mask = interrupt_set();
+  // A write into a slow pipe goes on after the handler; the waits that an
+  // interrupt must end look at the flag themselves.
+  handling.sa_flags = SA_RESTART;
   for (int at = 0; at < kInterruptCount; ++at) {
-    sigaction(kInterrupts[at], nullptr, &before_job[at]);
-    if (before_job[at].sa_handler != SIG_IGN) sigaction(kInterrupts[at], &handling, nullptr);
+    sigaction(kInterrupts[at], nullptr, &before_run[at]);
+    if (before_run[at].sa_handler != SIG_IGN) sigaction(kInterrupts[at], &handling, nullptr);
   }
+  deferring = true;
 }
 
 void restore_interrupts() {
-  for (int at = 0; at < kInterruptCount; ++at) sigaction(kInterrupts[at], &before_job[at], nullptr);
+  if (!deferring) return;
+  deferring = false;
+  for (int at = 0; at < kInterruptCount; ++at) sigaction(kInterrupts[at], &before_run[at], nullptr);
 }
 
 bool interrupt_requested() { return interrupted != 0; }
 
 int interrupt_signal() { return interrupted; }
+
+int read_input_byte() {
+  // The signals come in only during the wait itself, so that one between
+  // the look at the flag and the wait cannot leave the wait to the next key.
+  const sigset_t held = interrupt_set();
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &held, &before);
+  int result = EOF;
+  while (!(deferring && interrupted != 0)) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(STDIN_FILENO, &readable);
+    if (pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, nullptr, &before) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    unsigned char byte;
+    const ssize_t got = read(STDIN_FILENO, &byte, 1);
+    if (got == 1) {
+      result = byte;
+      break;
+    }
+    if (got == 0 || (errno != EINTR && errno != EAGAIN)) break;  // the end, or unreadable
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return result;
+}

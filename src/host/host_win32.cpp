@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "host.h"
 
@@ -19,8 +20,11 @@
 namespace {
 
 std::atomic<bool> interrupted{false};
-// Set while no job runs, and by a job once its files are in order.
-HANDLE job_stopped = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+std::atomic<bool> deferring{false};
+// Set with `interrupted`, for the waits that an interrupt ends.
+HANDLE interrupt_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+// Set while no run holds the interrupts, and by the run once it is over.
+HANDLE run_stopped = CreateEventW(nullptr, TRUE, TRUE, nullptr);
 
 // How long Windows lets a handler take before it ends the process anyway,
 // less a margin: 5 s for a closed console, 20 s at logoff and shutdown.
@@ -114,14 +118,16 @@ BOOL WINAPI note_interrupt(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
       interrupted = true;
+      SetEvent(interrupt_event);
       return TRUE;
-    // Windows ends the process as soon as this returns: the job stops at its
-    // next step and says when its files are in order.
+    // Windows ends the process as soon as this returns: the run stops at its
+    // next step and says when it is over.
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       interrupted = true;
-      WaitForSingleObject(job_stopped,
+      SetEvent(interrupt_event);
+      WaitForSingleObject(run_stopped,
                           event == CTRL_CLOSE_EVENT ? kCloseGraceMs : kSessionEndGraceMs);
       return TRUE;
     default:
@@ -156,6 +162,57 @@ void open_missing_standard_handles() {
   }
 }
 
+// A read of standard input cannot be broken off (Wine cancels no read of a
+// pipe), so a thread of its own makes it, one byte at a time, and the wait
+// for the byte is what an interrupt ends. The read asked for stays asked for.
+class InputReader {
+ public:
+  InputReader() { CloseHandle(CreateThread(nullptr, 0, run, this, 0, nullptr)); }
+  InputReader(const InputReader &) = delete;
+  InputReader &operator=(const InputReader &) = delete;
+
+  // The byte, EOF at the end, or nothing when an interrupt came first.
+  std::optional<int> next(bool ends_on_interrupt) {
+    if (!asked_) SetEvent(wanted_);
+    asked_ = true;
+    const HANDLE waits[] = {ready_, interrupt_event};
+    const DWORD count = ends_on_interrupt ? 2 : 1;
+    if (WaitForMultipleObjects(count, waits, FALSE, INFINITE) != WAIT_OBJECT_0) return std::nullopt;
+    asked_ = false;
+    return byte_;
+  }
+
+ private:
+  static DWORD WINAPI run(void *self) {
+    auto &reader = *static_cast<InputReader *>(self);
+    for (;;) {
+      WaitForSingleObject(reader.wanted_, INFINITE);
+      reader.byte_ = read_byte();
+      SetEvent(reader.ready_);
+    }
+  }
+
+  // As the runtime's text mode reads: without the "\r" of "\r\n".
+  static int read_byte() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    for (;;) {
+      unsigned char byte = 0;
+      DWORD got = 0;
+      SetLastError(ERROR_SUCCESS);
+      const BOOL read = ReadFile(input, &byte, 1, &got, nullptr);
+      // Ctrl-C ends a console's line read with nothing: the handler has it.
+      if (got == 0 && GetLastError() == ERROR_OPERATION_ABORTED) continue;
+      if (!read || got == 0) return EOF;
+      if (byte != '\r') return byte;
+    }
+  }
+
+  HANDLE wanted_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE ready_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  int byte_ = EOF;  // written before ready_ is set
+  bool asked_ = false;
+};
+
 }  // namespace
 
 // Without a high-resolution timer: a stock Windows timer ticks every
@@ -181,15 +238,23 @@ bool host_console_is_own() {
 
 void defer_interrupts() {
   interrupted = false;
-  ResetEvent(job_stopped);
+  ResetEvent(interrupt_event);
+  ResetEvent(run_stopped);
   SetConsoleCtrlHandler(note_interrupt, TRUE);
+  deferring = true;
 }
 
 void restore_interrupts() {
-  SetEvent(job_stopped);
+  if (!deferring.exchange(false)) return;
+  SetEvent(run_stopped);
   SetConsoleCtrlHandler(note_interrupt, FALSE);
 }
 
 bool interrupt_requested() { return interrupted; }
 
 int interrupt_signal() { return interrupted ? SIGINT : 0; }
+
+int read_input_byte() {
+  static InputReader reader;
+  return reader.next(deferring).value_or(EOF);
+}

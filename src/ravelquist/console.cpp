@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "host/host.h"
+
 int read_one_letter() {
   std::fflush(stdout);
-  int first = std::getchar();
+  int first = read_input_byte();
   if (first == '\n' || first == EOF) return first;
-  for (int next = std::getchar(); next != '\n' && next != EOF; next = std::getchar()) {
+  for (int next = read_input_byte(); next != '\n' && next != EOF; next = read_input_byte()) {
   }
   return first;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "host/host.h"
+
 bool pauses_before_exit(bool console_is_own, bool no_pause_option) {
   return console_is_own && !no_pause_option;
 }
@@ -9,6 +11,6 @@ bool pauses_before_exit(bool console_is_own, bool no_pause_option) {
 void wait_for_enter() {
   std::printf("Press Enter to close this window.");
   std::fflush(stdout);
-  for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {
+  for (int c = read_input_byte(); c != '\n' && c != EOF; c = read_input_byte()) {
   }
 }

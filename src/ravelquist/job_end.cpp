@@ -15,7 +15,6 @@ int exit_status(JobEnd end) {
 }
 
 JobEnd end_job(JobEnd end) {
-  restore_interrupts();
   return end == JobEnd::done && interrupt_requested() ? JobEnd::interrupted : end;
 }
 

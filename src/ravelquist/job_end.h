@@ -14,9 +14,8 @@ enum class JobEnd {
 // number for `interrupted` (130 for Ctrl-C).
 int exit_status(JobEnd end);
 
-// Ends a job's hold on interrupts (a job begins with defer_interrupts()). One
-// that came after the job's last look, while it made its report, ends the
-// program now rather than at the next job.
+// A job's end. An interrupt that came after the job's last look, while it
+// made its report, ends the program now rather than at the next step.
 JobEnd end_job(JobEnd end);
 
 // After the job's own report: one line when the reader is gone, then the

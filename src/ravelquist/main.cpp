@@ -27,6 +27,7 @@ int main(int argc, char **argv) {
       RS232_CloseComport(cport_nr);
     }
   }
+  restore_interrupts();
   if (needs_reader(command.options) &&
       pauses_before_exit(host_console_is_own(), command.options.no_pause)) {
     wait_for_enter();

@@ -29,7 +29,6 @@ JobEnd dump(ReaderLine &line, const char *what, const std::string &game_title,
             const char *extension, const char *command, ImageKind kind, const HeaderCodes &header,
             const std::string &header_text, const Checks &checks, DumpOutcome &outcome) {
   std::printf("\nDumping %s to %s%s... ", what, image_stem(game_title).c_str(), extension);
-  defer_interrupts();
   const int passes = kind == ImageKind::rom ? checks.rom_passes : checks.save_passes;
   const JobEnd end = end_job(write_to_file(line, image_file_name(game_title, extension), command,
                                            kind, header, checks.known_good, &outcome, passes));
@@ -63,11 +62,15 @@ JobEnd confirm_and_upload(ReaderLine &line, const std::string &game_title,
   std::printf("\n*** This will erase the save game from your Gameboy Cartridge ***");
   std::printf("\nPress y to continue or any other key to abort.");
   std::printf("\n>");
-  if ((read_one_letter() & 0xFF) != 'y') {
+  const int answer = read_one_letter();
+  if (interrupt_requested()) {
+    std::printf("\n%s", nothing_sent_line().c_str());
+    return JobEnd::interrupted;
+  }
+  if ((answer & 0xFF) != 'y') {
     std::printf("Aborted.\n");
     return JobEnd::done;
   }
-  defer_interrupts();
   if (checks.backup_saves) {
     SaveBackup backup;
     const JobEnd end = back_up_save(line, game_title, header, checks.save_passes, backup);
@@ -93,6 +96,7 @@ int run_menu(const Checks &checks) {
     std::fflush(stdout);  // all that came before is on screen during the header query
     CollectedReply reply;
     JobEnd end = request_header(line, reply);
+    if (end == JobEnd::interrupted) std::printf("\n%s", header_interrupted_line().c_str());
     if (end != JobEnd::done) return end_of_job(end);
     if (!reply_has_lines(reply.text)) std::printf("%s\n", no_answer_line().c_str());
     HeaderCodes header = show_header(reply, game_title);
@@ -100,7 +104,12 @@ int run_menu(const Checks &checks) {
     DumpOutcome outcome;
     std::printf("\nSelect an option below\n1. Dump ROM\n2. Save RAM\n3. Write RAM\n4. Exit\n");
     std::printf(">");
-    switch (read_one_letter() & 0xFF) {
+    const int key = read_one_letter();
+    if (interrupt_requested()) {
+      std::printf("\nInterrupted at the menu.");
+      return end_of_job(JobEnd::interrupted);
+    }
+    switch (key & 0xFF) {
       case '1':
         end = dump(line, "ROM", game_title, ".gb", protocol::READ_ROM, ImageKind::rom, header,
                    header_text, checks, outcome);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/files.h"
+#include "host/host.h"
 #include "host/host_clock.h"
 
 #include "ravelquist/config.h"
@@ -72,6 +73,8 @@ std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks,
     return 0;
   }
 
+  // From the banner on, every step and wait of the run looks at interrupts.
+  defer_interrupts();
   std::printf("Ravelquist v" RAVELQUIST_VERSION " by Thornbeckwork\n");
   std::printf("################################\n\n");
   checks.known_good = load_known_good_lists(find_list_files(options.dat_files));

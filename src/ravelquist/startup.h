@@ -10,6 +10,7 @@
 // status when the program ends here; empty when the port is open and the
 // menu is to run with `checks`. A list named with --dat that cannot be used
 // ends it before the port is opened, and so does a status from
-// `before_opening`, a command's own last look.
+// `before_opening`, a command's own last look. From the banner on, the run
+// holds interrupts (defer_interrupts); the program hands them back at its end.
 std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks,
                             const std::function<std::optional<int>()> &before_opening = {});

@@ -39,13 +39,6 @@ bool is_mbc2(int type) { return type == kMbc2 || type == kMbc2Battery; }
 
 }  // namespace
 
-const std::set<Fault> &kinds_awaiting_fixes() {
-  static const std::set<Fault> kinds = {
-      Fault::commands, Fault::photos, Fault::twin, Fault::closed, Fault::cut, Fault::nosave,
-  };
-  return kinds;
-}
-
 const std::vector<std::pair<Fault, std::string>> &fault_names() {
   static const std::vector<std::pair<Fault, std::string>> names = {
       {Fault::stall, "stall"},     {Fault::gap, "gap"},         {Fault::hangup, "hangup"},
@@ -77,8 +70,7 @@ std::optional<std::set<Fault>> parse_faults(const std::string &text) {
     const std::string word = text.substr(start, end - start);
     bool known = false;
     for (const auto &[kind, name] : fault_names()) {
-      const bool in_suite = kind != Fault::paced && kinds_awaiting_fixes().count(kind) == 0;
-      if (word == name || word == "all" || (word == "suite" && in_suite)) {
+      if (word == name || word == "all" || (word == "suite" && kind != Fault::paced)) {
         faults.insert(kind);
         known = true;
       }
@@ -478,10 +470,11 @@ void draw_files(Draw &draw, SessionPlan &plan) {
       }
     }
   } else if (what <= 1) {
-    // A report's leftover, and an earlier report that goes with its image.
+    // A report's leftover, and an earlier report that goes with its image:
+    // one without its image is no earlier image's, and a new one replaces it.
     plan.planted.push_back({title + ".gb.txt.part", PlantKind::leftover});
     plan.planted.push_back({title + ".sav.txt.part", PlantKind::leftover});
-    plan.earlier.push_back({title + ".gb.txt", 300});
+    if (plan.earlier_rom) plan.earlier.push_back({title + ".gb.txt", 300});
     if (plan.face == Face::menu) {
       plan.menu_options.push_back("--report");
     } else {

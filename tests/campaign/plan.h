@@ -44,17 +44,12 @@ enum class Fault {
   names,     // folder and file names outside ASCII, a dotted folder, a FILE with no extension
 };
 
-// Kinds whose sessions today's program fails: the suite's sessions leave them
-// out until the fixes are in. Take a kind off this list to have the suite
-// draw it.
-const std::set<Fault> &kinds_awaiting_fixes();
-
 // Every kind, by the name --faults takes.
 const std::vector<std::pair<Fault, std::string>> &fault_names();
 std::string fault_name(Fault fault);
 // "stall,gap,...", "all", or "suite" (every kind but a reader paced at the
-// line rate, whose sessions take half a minute each, and those awaiting
-// fixes); empty when a name is unknown.
+// line rate, whose sessions take half a minute each); empty when a name is
+// unknown.
 std::optional<std::set<Fault>> parse_faults(const std::string &text);
 std::string faults_text(const std::set<Fault> &faults);
 

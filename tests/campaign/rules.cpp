@@ -181,22 +181,23 @@ bool is_dated_name_of(const std::string &candidate, const std::string &name) {
   }
 }
 
-// A regular file at `name`, or at a dated name of it, holds `bytes`.
-bool kept_somewhere(const fs::path &work, const std::string &name, const std::string &bytes) {
+// The regular file at `name`, or at a dated name of it, that holds `bytes`.
+std::optional<fs::path> where_kept(const fs::path &work, const std::string &name,
+                                   const std::string &bytes) {
   const fs::path path = work / name;
   std::error_code error;
   if (fs::is_regular_file(fs::symlink_status(path, error)) && read_file(path) == bytes) {
-    return true;
+    return path;
   }
   const std::string file_name = path.filename().string();
   for (const fs::directory_entry &entry : fs::directory_iterator(path.parent_path(), error)) {
     const std::string other = entry.path().filename().string();
     if (is_dated_name_of(other, file_name) && fs::is_regular_file(entry.symlink_status()) &&
         read_file(entry.path()) == bytes) {
-      return true;
+      return entry.path();
     }
   }
-  return false;
+  return std::nullopt;
 }
 
 void check_status(const SessionSeen &seen, const RunSeen &run, Violations &out) {
@@ -287,7 +288,7 @@ void check_earlier(const SessionSeen &seen, Violations &out) {
         starts_with(read_file(path), kPngSignature)) {
       continue;
     }
-    if (!kept_somewhere(seen.work, name, before)) {
+    if (!where_kept(seen.work, name, before)) {
       out.push_back("earlier-image: " + name + " (" + std::to_string(before.size()) +
                     " bytes) is neither there nor under a dated name; its name holds " + kind);
       continue;
@@ -522,19 +523,20 @@ void check_done(const SessionSeen &seen, const RunSeen &run, Violations &out) {
     if (!untouched) fail(*file + " is now " + what_is(path) + " for a cartridge without save RAM");
     return;
   }
-  // A later run may have moved it to a dated name since.
-  if (!kept_somewhere(seen.work, *file, wanted)) {
+  // A later run may have moved it to a dated name since, and its report with it.
+  const std::optional<fs::path> kept = where_kept(seen.work, *file, wanted);
+  if (!kept) {
     fail(*file + " is " + what_is(path) + ", not the cartridge's " +
          std::to_string(wanted.size()) + " bytes, nor is a dated name of it");
     return;
   }
   if (!command.report) return;
-  const std::string report = read_file(seen.work / (*file + ".txt"));
+  const std::string report = read_file(kept->string() + ".txt");
   const std::string size = "\nSize: " + std::to_string(wanted.size()) + " bytes\n";
   if (report.find(size) == std::string::npos ||
       report.find("\nTrusted: yes\n") == std::string::npos) {
-    fail("its report " + *file + ".txt does not say it holds " + std::to_string(wanted.size()) +
-         " trusted bytes");
+    fail("its report " + kept->filename().string() + ".txt does not say it holds " +
+         std::to_string(wanted.size()) + " trusted bytes");
   }
 }
 

@@ -125,6 +125,8 @@ class Run {
   std::vector<std::string> reader_options(const ReaderSide &side) const;
   std::vector<std::string> arguments(const CommandRun &run, std::size_t index) const;
   void launch(std::size_t index, const std::vector<std::string> &arguments);
+  void schedule_signal(std::size_t index);
+  void note_start();
   std::string human_so_far(const ProgramSide &program) const;
   void drive_menu();
   std::optional<size_t> wait_for(const std::vector<std::string> &texts);
@@ -147,6 +149,7 @@ class Run {
   std::optional<unsigned long> file_size_limit_;
   bool on_tmpfs_ = false;
   std::optional<Clock::time_point> signal_at_;
+  std::optional<std::size_t> awaiting_start_;  // the run whose first line starts the signal's clock
   bool signalled_ = false;
   std::vector<char> keys_;    // sent at each menu
   std::vector<bool> said_y_;  // "y" to the erase question, at each menu
@@ -312,6 +315,27 @@ void Run::launch(std::size_t index, const std::vector<std::string> &arguments) {
                                               target_->text_mode_output());
 }
 
+// A signal due some time after a run's start waits for that run to print
+// its first line, where its lines can be seen: under Wine the process is
+// there a second or more before the program runs, and a signal then meets
+// no program of ours (Wine ends it with status 0).
+void Run::schedule_signal(std::size_t index) {
+  if (!plan_.signal || plan_.signal->run != index || plan_.signal->after_job) return;
+  const ProgramSide &program = programs_.at(index);
+  const int human = program.command != nullptr && program.command->json ? 2 : 1;
+  if (plan_.face == Face::photos || plan_.closed_descriptors.count(human)) {
+    signal_at_ = Clock::now() + plan_.signal->delay;
+  } else {
+    awaiting_start_ = index;
+  }
+}
+
+void Run::note_start() {
+  if (!awaiting_start_ || human_so_far(programs_.at(*awaiting_start_)).empty()) return;
+  awaiting_start_.reset();
+  signal_at_ = Clock::now() + plan_.signal->delay;
+}
+
 std::string Run::human_so_far(const ProgramSide &program) const {
   if (program.command != nullptr && program.command->json) return read_file(program.error_file);
   return program.session->transcript();
@@ -324,7 +348,7 @@ void Run::fire() {
   program.signalled_in_job = plan_.face == Face::menu ? in_menu_job(human) : in_command_job(human);
   program.signalled = true;
   signalled_ = true;
-  if (!program.status) kill(program.session->pid(), plan_.signal->number);
+  if (!program.status) program.session->signal(plan_.signal->number);
 }
 
 // Waits for the first of `texts` from the menu, sending the signal when its
@@ -335,8 +359,10 @@ std::optional<size_t> Run::wait_for(const std::vector<std::string> &texts) {
   for (;;) {
     Clock::time_point until = give_up;
     if (signal_at_ && !signalled_) until = std::min(until, *signal_at_);
+    if (awaiting_start_) until = std::min(until, Clock::now() + kGlance);
     auto span = std::chrono::ceil<milliseconds>(until - Clock::now());
     std::optional<size_t> found = menu.expect_any(texts, std::max(span, milliseconds(0)));
+    note_start();
     if (found) return found;
     if (signal_due()) {
       fire();
@@ -348,12 +374,12 @@ std::optional<size_t> Run::wait_for(const std::vector<std::string> &texts) {
 
 void Run::drive_menu() {
   Session &menu = *programs_.front().session;
-  auto schedule = [this](std::optional<size_t> job) {
+  auto schedule = [this](size_t job) {
     if (plan_.signal && plan_.signal->after_job == job) {
       signal_at_ = Clock::now() + plan_.signal->delay;
     }
   };
-  schedule(std::nullopt);
+  schedule_signal(0);
   if (plan_.closed_descriptors.count(0)) return;  // nothing can be typed
   if (plan_.closed_descriptors.count(1)) {
     // Nothing to read the menu from: every line typed ahead.
@@ -411,6 +437,7 @@ void Run::wait_for_ends(Clock::time_point give_up) {
         running = running || !program.status;
       }
     }
+    note_start();
     if (signal_due()) fire();
     if (!running || Clock::now() >= give_up) return;
   }
@@ -464,12 +491,12 @@ SessionResult Run::go() {
   }
   if (plan_.face != Face::menu) {
     programs_.front().session->close_input();
-    if (plan_.signal && plan_.signal->run == 0) signal_at_ = Clock::now() + plan_.signal->delay;
+    schedule_signal(0);
     if (programs_.size() > 1) {
       wait_for_ends(Clock::now() + plan_.second_start);
-      if (plan_.signal && plan_.signal->run == 1) signal_at_ = Clock::now() + plan_.signal->delay;
       launch(1, arguments(plan_.commands[1], 1));
       programs_[1].session->close_input();
+      schedule_signal(1);
     }
   }
   wait_for_ends(Clock::now() + patience_);

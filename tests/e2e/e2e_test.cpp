@@ -1,6 +1,8 @@
 #include "e2e_test.h"
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "scratch.h"
 
@@ -96,6 +98,28 @@ void EndToEndTest::start_program(ChildSetup setup, const std::vector<std::string
 
 std::string EndToEndTest::program_errors(size_t index) const {
   return read_file(scratch_ / error_file_name(index));
+}
+
+std::string EndToEndTest::program_error_lines(size_t index) const {
+  std::string text = program_errors(index);
+  if (target_.text_mode_output()) {
+    for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
+  }
+  return text;
+}
+
+testing::AssertionResult EndToEndTest::wait_for_errors(const std::string &text,
+                                                     size_t index) const {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (program_error_lines(index).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return testing::AssertionFailure() << "the program never printed \"" << text
+                                         << "\" on its error stream:\n" << program_errors(index);
+    }
+    // A plain file: looking again is the only way to see it grow.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return testing::AssertionSuccess();
 }
 
 testing::AssertionResult EndToEndTest::start_at_menu(const std::vector<std::string> &options,

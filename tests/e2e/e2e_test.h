@@ -93,8 +93,12 @@ class EndToEndTest : public testing::Test {
   void start_program_with(const std::vector<std::string> &arguments) {
     start_program({}, arguments);
   }
-  // What that instance printed on its error stream.
+  // What that instance printed on its error stream, with Wine's "\r\n" read
+  // as "\n" in `lines`.
   std::string program_errors(size_t index = 0) const;
+  std::string program_error_lines(size_t index = 0) const;
+  // Waits for `text` among the lines of that error stream.
+  testing::AssertionResult wait_for_errors(const std::string &text, size_t index = 0) const;
   Lane lane() const { return lane_; }
   Session &program() { return *programs_.back(); }
   Session &program(size_t index) { return *programs_.at(index); }

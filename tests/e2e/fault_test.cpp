@@ -1,9 +1,12 @@
 // A reader that goes away or never stops, and a user who stops the program
-// mid-job: each ends the program with a clear line, and no backup is lost.
+// in a job or outside one: each ends the program with a clear line, and no
+// backup is lost.
 #include <gmock/gmock.h>
 
 #include <csignal>
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "e2e_test.h"
 #include "scratch.h"
@@ -141,13 +144,129 @@ TEST_P(InterruptTest, MidUploadSaysTheSaveIsPartlyWritten) {
 
 std::string stop_name(const testing::TestParamInfo<Stop> &info) { return info.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(CtrlC, InterruptTest, testing::Values(Stop{"sigint", SIGINT, 130}),
-                         stop_name);
+const Stop kCtrlC{"sigint", SIGINT, 130};
 // Windows has no such signals.
-INSTANTIATE_TEST_SUITE_P(Native, InterruptTest,
-                         testing::Values(Stop{"sighup", SIGHUP, 129},
-                                         Stop{"sigterm", SIGTERM, 143}),
-                         stop_name);
+const Stop kPosixStops[] = {{"sighup", SIGHUP, 129}, {"sigterm", SIGTERM, 143}};
+
+INSTANTIATE_TEST_SUITE_P(CtrlC, InterruptTest, testing::Values(kCtrlC), stop_name);
+INSTANTIATE_TEST_SUITE_P(Native, InterruptTest, testing::ValuesIn(kPosixStops), stop_name);
+
+// What the program is doing when the signal comes, outside any job, and
+// what shows that it is doing it.
+enum class Waiting {
+  pause,     // the 2 s before the header query: the banner is out
+  reply,     // the header query's reply: the reader has heard HEADER
+  flood,     // a flooding reader: the program says it waits for quiet
+  menu,      // the menu's prompt
+  question,  // the question before a write
+};
+
+const std::string kHeaderInterrupted =
+    "Interrupted while waiting for the cartridge's header: nothing more was asked of the reader.";
+
+struct Moment {
+  const char *name;
+  Waiting waiting;
+  std::vector<std::string> reader;
+  std::vector<std::string> arguments;  // none: the menu
+  bool json;
+  std::string line;   // the last the program says
+  const char *heard;  // all the reader got
+};
+
+const Moment kMoments[] = {
+    {"pause", Waiting::pause, {}, {"dump-rom"}, false, kHeaderInterrupted, ""},
+    {"pause_json", Waiting::pause, {}, {"dump-rom"}, true, kHeaderInterrupted, ""},
+    {"reply", Waiting::reply, {"--header-delay", "5000"}, {"info"}, false, kHeaderInterrupted,
+     "HEADER"},
+    {"reply_json", Waiting::reply, {"--header-delay", "5000"}, {"info"}, true,
+     kHeaderInterrupted, "HEADER"},
+    {"flood", Waiting::flood, {"--flood"}, {"--yes", "erase-save"}, false, kHeaderInterrupted,
+     ""},
+    {"flood_json", Waiting::flood, {"--flood"}, {"--yes", "erase-save"}, true,
+     kHeaderInterrupted, ""},
+    {"menu_pause", Waiting::pause, {}, {}, false, kHeaderInterrupted, ""},
+    {"menu_prompt", Waiting::menu, {}, {}, false, "Interrupted at the menu.", "HEADER"},
+    {"menu_question", Waiting::question, {}, {}, false,
+     "Interrupted: nothing was sent; the save in the cartridge is untouched.", "HEADER"},
+};
+
+class OutsideAJobTest : public EndToEndTest,
+                        public testing::WithParamInterface<std::tuple<Moment, Stop>> {
+ protected:
+  // Waits for what shows that the program is at the moment.
+  testing::AssertionResult reach(const Moment &moment) {
+    const auto printed = [&](const std::string &text) {
+      return moment.json ? wait_for_errors(text) : program().expect(text);
+    };
+    switch (moment.waiting) {
+      case Waiting::pause: return printed(banner(1));
+      case Waiting::reply: return reader().wait_for_log("HEADER");
+      case Waiting::flood:
+        return printed("The reader is still sending; waiting for it to go quiet...\n");
+      case Waiting::menu: return program().expect(kMenu);
+      case Waiting::question: {
+        testing::AssertionResult step = program().expect(kMenu);
+        if (step) step = program().send_line("3");
+        return step ? program().expect(kConfirm) : step;
+      }
+    }
+    return testing::AssertionFailure();
+  }
+};
+
+// A signal before any job, or between jobs, ends the program with the
+// signal's status after a line that says what it stopped; nothing more goes
+// to the reader, and with --json stdout is still the one object.
+TEST_P(OutsideAJobTest, EndsWithTheSignalsStatusAfterALineThatSaysWhatStopped) {
+  const auto &[moment, stop] = GetParam();
+  const std::string save = pattern_bytes(8192);
+  write_file(work() / kSave, save);
+  write_file(cartridge_save(), save);
+  ASSERT_TRUE(start_reader(moment.reader));
+  wire(1, reader().device());
+  std::vector<std::string> arguments = moment.arguments;
+  if (moment.json) arguments.insert(arguments.begin(), "--json");
+  start_program_with(arguments);
+  ASSERT_TRUE(reach(moment));
+  ASSERT_EQ(kill(program().pid(), stop.signal_number), 0);
+  ASSERT_TRUE(program().exits_with(stop.status));
+  ASSERT_TRUE(reader().stop());
+
+  if (!moment.json) {
+    EXPECT_THAT(program().transcript(), EndsWith("\n" + moment.line + "\n"));
+  } else {
+    // Wine's server may add lines of its own to the error stream it shares.
+    EXPECT_THAT(program_error_lines(), HasSubstr("\n" + moment.line + "\n"));
+    const std::string out = program().transcript();
+    ASSERT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    const nlohmann::json object = nlohmann::json::parse(out);
+    EXPECT_EQ(object["exit_status"], stop.status);
+    EXPECT_EQ(object["findings"], nlohmann::json::array({moment.line}));
+    EXPECT_TRUE(object["header"].is_null());
+  }
+  std::string heard;
+  for (const std::string &line : reader().log()) {
+    if (line == "HEADER" || line == "READROM" || line == "READRAM" || line == "WRITERAM") {
+      heard += (heard.empty() ? "" : " ") + line;
+    }
+  }
+  EXPECT_EQ(heard, moment.heard);
+  EXPECT_TRUE(same_bytes(read_file(cartridge_save()), save));
+  EXPECT_EQ(std::distance(fs::directory_iterator(work()), fs::directory_iterator()), 1);
+}
+
+std::string moment_name(const testing::TestParamInfo<std::tuple<Moment, Stop>> &info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(CtrlC, OutsideAJobTest,
+                         testing::Combine(testing::ValuesIn(kMoments), testing::Values(kCtrlC)),
+                         moment_name);
+INSTANTIATE_TEST_SUITE_P(Native, OutsideAJobTest,
+                         testing::Combine(testing::ValuesIn(kMoments),
+                                          testing::ValuesIn(kPosixStops)),
+                         moment_name);
 
 class NativeFaultTest : public EndToEndTest {};
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char **environ;
 
@@ -107,6 +108,7 @@ Child::Child(const std::vector<std::string> &command, const ChildSetup &setup) {
   close(output[1]);
   input_ = input[1];
   output_ = output[0];
+  program_process_ = setup.program_process;
 }
 
 Child::~Child() {
@@ -181,6 +183,22 @@ std::optional<int> Child::wait_exit(std::chrono::milliseconds wait) {
 
 void Child::signal(int number) {
   if (!status_) kill(pid_, number);
+}
+
+void Child::signal_program(int number) {
+  if (!program_process_) {
+    signal(number);
+    return;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!wait_exit(std::chrono::milliseconds(0)) && std::chrono::steady_clock::now() < deadline) {
+    if (const std::optional<pid_t> program = program_process_()) {
+      kill(*program, number);
+      return;
+    }
+    // The launcher's child shows only in /proc: looking again is the only way to see it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 std::optional<int> run_to_end(const std::vector<std::string> &command, const ChildSetup &setup) {

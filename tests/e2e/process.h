@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct ChildSetup {
   std::optional<unsigned long> file_size_limit;  // RLIMIT_FSIZE in bytes
   std::string read_only_folder;  // mounted read-only for this child and its children alone
   std::vector<int> closed_descriptors;  // of 0, 1 and 2: the child starts with them closed
+  // A child that only starts the program, as a launcher does: the program's
+  // process, once there is one. Empty: the child is the program.
+  std::function<std::optional<pid_t>()> program_process;
 };
 
 // How long any wait on a child may take before the test fails. Long, because
@@ -45,12 +49,16 @@ class Child {
   // still running after `wait`.
   std::optional<int> wait_exit(std::chrono::milliseconds wait);
   void signal(int number);
+  // Sends `number` to the program, as a console would: to the child, or to
+  // the program that a launcher started, once it runs.
+  void signal_program(int number);
 
  private:
   pid_t pid_ = -1;
   int input_ = -1;
   int output_ = -1;
   std::optional<int> status_;
+  std::function<std::optional<pid_t>()> program_process_;
 };
 
 // Runs `command` to its end; its exit status as wait_exit gives it, empty

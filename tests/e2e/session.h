@@ -36,6 +36,8 @@ class Session {
   std::optional<int> ends_within(std::chrono::milliseconds patience);
 
   pid_t pid() const { return child_->pid(); }
+  // Sends `number` to the program itself, also where a launcher started it.
+  void signal(int number) { child_->signal_program(number); }
 
   // All the program printed so far.
   const std::string &transcript() const { return transcript_; }

@@ -1,6 +1,11 @@
 #include "target.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -17,6 +22,48 @@ std::string handle_names(const std::vector<int> &descriptors) {
   std::string names;
   for (int number : descriptors) names += (names.empty() ? "" : ",") + std::string(kNames[number]);
   return names;
+}
+
+// The NUL-separated strings of a /proc file.
+std::vector<std::string> proc_strings(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> strings;
+  for (size_t from = 0; from < text.size();) {
+    const size_t end = text.find('\0', from);
+    strings.push_back(text.substr(from, end - from));
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  return strings;
+}
+
+// The process of ravelquist.exe whose environment holds `mark`: Wine starts
+// a Windows program's child with a process of its own, with the same
+// environment, that the launcher does not wait on as a Unix parent.
+std::optional<pid_t> program_marked(const std::string &mark) {
+  DIR *processes = opendir("/proc");
+  if (processes == nullptr) return std::nullopt;
+  std::optional<pid_t> found;
+  while (const dirent *entry = readdir(processes)) {
+    const std::string name = entry->d_name;
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string folder = "/proc/" + name;
+    bool runs_program = false;
+    for (const std::string &argument : proc_strings(folder + "/cmdline")) {
+      const std::string end = "ravelquist.exe";
+      runs_program = runs_program || (argument.size() >= end.size() &&
+                                      argument.compare(argument.size() - end.size(), end.size(),
+                                                       end) == 0);
+    }
+    if (!runs_program) continue;
+    for (const std::string &variable : proc_strings(folder + "/environ")) {
+      if (variable == mark) found = static_cast<pid_t>(std::stol(name));
+    }
+    if (found) break;
+  }
+  closedir(processes);
+  return found;
 }
 
 }  // namespace
@@ -65,6 +112,13 @@ std::unique_ptr<Child> Target::launch(ChildSetup setup,
       command = {E2E_WINE, parent_without_handles().string(),
                  handle_names(setup.closed_descriptors)};
       setup.closed_descriptors.clear();
+      // Ctrl-C reaches every program on a console; under Wine a signal only
+      // the process it is sent to, so it goes to the program, not the launcher.
+      static int launched = 0;
+      const std::string mark =
+          "RAVELQUIST_E2E_LAUNCH=" + std::to_string(getpid()) + "-" + std::to_string(++launched);
+      setup.environment.push_back(mark);
+      setup.program_process = [mark] { return program_marked(mark); };
     }
   } else {
     setup.environment.insert(setup.environment.end(), ports_.begin(), ports_.end());

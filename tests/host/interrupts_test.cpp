@@ -1,8 +1,14 @@
-// Ctrl-C, a closed terminal and a polite kill during a job only raise a
-// flag; around jobs the signals do what they did when the program started.
+// Ctrl-C, a closed terminal and a polite kill during a run only raise a
+// flag, and end the wait for a key; before and after the run the signals do
+// what they did when the program started.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
 
 #include "host/host.h"
 
@@ -16,7 +22,7 @@ void (*action_of(int signal_number))(int) {
 
 class DeferredSignal : public testing::TestWithParam<int> {};
 
-TEST_P(DeferredSignal, DuringAJobRaiseTheFlagAndAfterItEndTheProgramAgain) {
+TEST_P(DeferredSignal, DuringARunRaiseTheFlagAndAfterItEndTheProgramAgain) {
   const int signal_number = GetParam();
   std::signal(signal_number, SIG_DFL);
   defer_interrupts();
@@ -28,7 +34,7 @@ TEST_P(DeferredSignal, DuringAJobRaiseTheFlagAndAfterItEndTheProgramAgain) {
   restore_interrupts();
   EXPECT_EQ(action_of(signal_number), SIG_DFL);
 
-  // The next job starts afresh.
+  // The next run starts afresh.
   defer_interrupts();
   EXPECT_FALSE(interrupt_requested());
   EXPECT_EQ(interrupt_signal(), 0);
@@ -59,6 +65,58 @@ TEST(Interrupts, IgnoredAtStartStayIgnored) {
   restore_interrupts();
   EXPECT_EQ(action_of(SIGINT), SIG_IGN);
   std::signal(SIGINT, SIG_DFL);
+}
+
+// Standard input on a pipe of the test's own, for as long as it lives.
+class PipedInput {
+ public:
+  PipedInput() {
+    int ends[2];
+    if (pipe(ends) != 0) std::abort();
+    saved_ = dup(STDIN_FILENO);
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
+    writer_ = ends[1];
+  }
+  ~PipedInput() {
+    close_writer();
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
+  }
+  void type(const std::string &text) {
+    ASSERT_EQ(write(writer_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void close_writer() {
+    if (writer_ >= 0) close(writer_);
+    writer_ = -1;
+  }
+
+ private:
+  int saved_ = -1;
+  int writer_ = -1;
+};
+
+TEST(ReadInputByte, GivesTheBytesTypedThenTheEnd) {
+  PipedInput input;
+  input.type("y\n");
+  input.close_writer();
+  EXPECT_EQ(read_input_byte(), 'y');
+  EXPECT_EQ(read_input_byte(), '\n');
+  EXPECT_EQ(read_input_byte(), EOF);
+}
+
+// Nothing is typed, and the input stays open: only the interrupt ends the
+// wait, whether it comes before the wait begins or during it.
+TEST(ReadInputByte, AnInterruptDuringARunEndsTheWaitForAKey) {
+  PipedInput input;
+  std::signal(SIGTERM, SIG_DFL);
+  defer_interrupts();
+  const pthread_t waiting = pthread_self();
+  std::thread pressing([waiting] { pthread_kill(waiting, SIGTERM); });
+  EXPECT_EQ(read_input_byte(), EOF);
+  pressing.join();
+  EXPECT_EQ(interrupt_signal(), SIGTERM);
+  restore_interrupts();
 }
 
 // A write into a closed pipe fails instead of ending the program.

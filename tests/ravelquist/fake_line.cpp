@@ -38,7 +38,6 @@ struct State {
   bool found_gone = false;
   long long interrupt_at_ms = -1;
   int interrupt_signal = 0;
-  bool interrupt_as_job_ends = false;
   bool deferring = false;
   bool asked_while_deferred = false;
 };
@@ -84,7 +83,6 @@ void interrupt_at(long long at_ms, int signal_number) {
   state().interrupt_signal = signal_number;
 }
 
-void interrupt_as_job_ends() { state().interrupt_as_job_ends = true; }
 
 void line_errors_at(long long at_ms, long count) {
   state().line_errors_at_ms = at_ms;
@@ -132,11 +130,7 @@ void delay_ms(int milliseconds) {
 
 void defer_interrupts() { fake::state().deferring = true; }
 
-void restore_interrupts() {
-  fake::State &s = fake::state();
-  s.deferring = false;
-  if (s.interrupt_as_job_ends) fake::interrupt_at(s.now_ms);
-}
+void restore_interrupts() { fake::state().deferring = false; }
 
 bool interrupt_requested() {
   fake::State &s = fake::state();
@@ -148,6 +142,13 @@ bool interrupt_requested() {
 int interrupt_signal() {
   const fake::State &s = fake::state();
   return s.interrupt_at_ms >= 0 && s.now_ms >= s.interrupt_at_ms ? s.interrupt_signal : 0;
+}
+
+// The keys come from the input that set_input gives; an interrupt that is
+// due ends the wait for one, as it does at a real prompt.
+int read_input_byte() {
+  if (fake::state().deferring && interrupt_requested()) return EOF;
+  return std::getchar();
 }
 
 int RS232_PollComport(int, unsigned char *buf, int size) {

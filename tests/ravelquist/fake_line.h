@@ -35,9 +35,6 @@ void unplug_at(long long at_ms, const std::string &reason = "Input/output error"
 
 // Ctrl-C (or the signal given) comes at `at_ms`.
 void interrupt_at(long long at_ms, int signal_number = 2);
-// The interrupt comes as the job ends: after its last look, as it hands
-// interrupts back.
-void interrupt_as_job_ends();
 // Whether the program was deferring interrupts when it last asked for one.
 bool asked_while_deferred();
 

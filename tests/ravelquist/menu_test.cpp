@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fake_line.h"
+#include "host/host.h"
 #include "ravelquist/settings.h"
 #include "scratch.h"
 #include "test_rom.h"
@@ -82,10 +83,14 @@ class RunMenu : public testing::Test {
     cport_nr = 0;
     port_name = "COM1";
   }
-  // Runs the menu on `input` and gives what it printed.
+  // Runs the menu on `input` and gives what it printed; interrupts are held
+  // as the start-up holds them.
   std::string run(const std::string &input) {
     set_input(input);
-    return output_of([this] { status = run_menu(checks); });
+    defer_interrupts();
+    std::string printed = output_of([this] { status = run_menu(checks); });
+    restore_interrupts();
+    return printed;
   }
   int status = -1;
   Checks checks;
@@ -196,24 +201,67 @@ TEST_F(RunMenu, TheExitStatusNamesTheSignalThatStoppedTheJob) {
   }
 }
 
-// A job that was past its last look when the interrupt came has finished
-// its work and its report; the program ends then, not at the next job.
-TEST_F(RunMenu, AnInterruptAsAJobEndsEndsTheProgramAfterItsReport) {
+// Outside a job too an interrupt ends the program within 100 ms, with the
+// line that says what it stopped, and nothing goes to the reader after it.
+TEST_F(RunMenu, AnInterruptOutsideAJobEndsTheProgramWithItsLine) {
+  const std::string header_line =
+      "\nInterrupted while waiting for the cartridge's header: nothing more was asked of the "
+      "reader.\n";
+  const struct {
+    const char *moment;
+    long long at_ms;
+    const char *sent;  // all the reader got
+    std::string ending;
+  } cases[] = {
+      {"the pause", 1000, "", header_line},
+      {"the header reply", 2050, "HEADER\n", header_line},
+      {"the menu", JOB_START, "HEADER\n", ">\nInterrupted at the menu.\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.moment);
+    fake::reset();
+    fake::set_reader(Cartridge{}.reader());
+    fake::interrupt_at(c.at_ms, SIGTERM);
+    std::string printed = run("1\n");
+    EXPECT_EQ(status, 143);
+    EXPECT_TRUE(fake::asked_while_deferred());
+    EXPECT_TRUE(ends_with(printed, c.ending)) << printed;
+    EXPECT_EQ(fake::sent_text(), c.sent);
+    EXPECT_LE(fake::now_ms(), c.at_ms + 100);
+  }
+}
+
+// An interrupt after a job has made its report ends the program in the
+// pause before the next header query: the report stays whole, and nothing
+// more goes to the reader.
+TEST_F(RunMenu, AnInterruptAfterAJobEndsTheProgramBeforeTheNextHeaderQuery) {
   const Cartridge cartridge;
   write_file("GAME.sav", cartridge.ram);
   const struct {
     Job job;
     std::string clean_report;
-  } cases[] = {{kDump, "... #########32K\n"}, {kUpload, "... " + std::string(128, '#') + "\n"}};
+  } cases[] = {{kDump, "... #########32K\n\n"}, {kUpload, "... " + std::string(128, '#') + "\n\n"}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.job.input);
     fake::reset();
     fake::set_reader(cartridge.reader());
-    fake::interrupt_as_job_ends();
+    run(c.job.input);
+    // The next query's command goes out 2 s after the job, or later.
+    const size_t second_query = fake::sent_text().find("HEADER\n", 1);
+    ASSERT_NE(second_query, std::string::npos);
+    const long long next_command_ms = fake::sent_bytes()[second_query].at_ms;
+
+    fake::reset();
+    fake::set_reader(cartridge.reader());
+    fake::interrupt_at(next_command_ms - 1000);
     std::string printed = run(c.job.input);
     EXPECT_EQ(status, 130);
-    EXPECT_TRUE(ends_with(printed, c.clean_report)) << printed;
+    EXPECT_TRUE(ends_with(printed, c.clean_report + "\nInterrupted while waiting for the "
+                                                     "cartridge's header: nothing more was "
+                                                     "asked of the reader.\n"))
+        << printed;
     EXPECT_EQ(printed.find("Select an option"), printed.rfind("Select an option")) << printed;
+    EXPECT_EQ(fake::sent_text().find("HEADER\n", 1), std::string::npos);
   }
   EXPECT_EQ(read_file("GAME.gb"), cartridge.rom);
   EXPECT_NE(fake::sent_text().find("WRITERAM\n" + cartridge.ram), std::string::npos);

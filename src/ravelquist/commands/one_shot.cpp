@@ -85,7 +85,6 @@ int run_dump(Job &job, ImageKind kind) {
       job.options.file.value_or(image_file_name(job.game_title, rom ? ".gb" : ".sav"));
   std::printf(rom ? "\nDumping ROM to %s... " : "\nDumping RAM to %s... ", file.c_str());
   DumpOutcome outcome;
-  defer_interrupts();
   const char *command = rom ? protocol::READ_ROM : protocol::READ_RAM;
   const int passes = rom ? job.checks.rom_passes : job.checks.save_passes;
   const JobEnd end = end_job(write_to_file(job.line, file, command, kind, job.header,
@@ -114,9 +113,7 @@ bool confirmed(const std::string &what) {
   std::printf("\n*** This will erase the save game from your Gameboy Cartridge ***");
   std::printf("\nPress y to continue or any other key to abort.");
   std::printf("\n>");
-  if ((read_one_letter() & 0xFF) == 'y') return true;
-  std::printf("Aborted.");
-  return false;
+  return (read_one_letter() & 0xFF) == 'y';
 }
 
 // The backup (unless --no-backup), the upload and its read-back. A save the
@@ -148,9 +145,8 @@ JobEnd back_up_and_write(Job &job, const SaveToWrite &save, const std::string &w
   if (const auto note = note_after(save, upload)) say(job, *note);
   if (job.checks.read_back_saves && can_read_back(upload)) {
     std::optional<ReadBackComparison> compared;
-    end = read_save_back(job.line, upload.should_hold, &compared);
+    end = read_save_back(job.line, upload.should_hold, &compared, &record.findings);
     record.read_back = compared;
-    if (compared) record.findings.push_back(read_back_line(*compared));
   }
   if (upload.fell_short || (record.read_back && record.read_back->first_difference)) {
     status = STATUS_FAILED_CHECK;
@@ -184,10 +180,19 @@ int run_write(Job &job, bool erase) {
     return STATUS_REFUSED;
   }
   // Without --yes the input is a terminal here: the refusal came before the port was opened.
-  if (!job.options.yes && !confirmed(asking)) return STATUS_REFUSED;
+  if (!job.options.yes) {
+    const bool yes = confirmed(asking);
+    if (interrupt_requested()) {
+      say(job, nothing_sent_line());
+      return ended(job, JobEnd::interrupted);
+    }
+    if (!yes) {
+      std::printf("Aborted.");
+      return STATUS_REFUSED;
+    }
+  }
 
   int status = 0;
-  defer_interrupts();
   const JobEnd end = end_job(back_up_and_write(job, save, writing, status));
   if (end != JobEnd::done) return ended(job, end);
   return status;
@@ -196,6 +201,8 @@ int run_write(Job &job, bool erase) {
 int run_job(Job &job) {
   const std::string &command = *job.options.command;
   if (command == "info") {
+    const JobEnd end = end_job(JobEnd::done);
+    if (end != JobEnd::done) return ended(job, end);
     return reply_has_lines(job.header_reply.text) ? 0 : exit_status(JobEnd::reader_gone);
   }
   if (command == "dump-rom") return run_dump(job, ImageKind::rom);
@@ -236,6 +243,7 @@ int run(const ParsedCommandLine &command, CommandRecord &record) {
   const JobEnd end = request_header(job.line, job.header_reply);
   int result;
   if (end != JobEnd::done) {
+    if (end == JobEnd::interrupted) say(job, header_interrupted_line());
     result = ended(job, end);
   } else {
     if (!reply_has_lines(job.header_reply.text)) {

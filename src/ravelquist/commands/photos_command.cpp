@@ -59,6 +59,8 @@ int run_photos_command(const std::vector<std::string> &arguments) {
     std::fputs(photos_help_text().c_str(), stdout);
     return 0;
   }
+  // Ctrl-C and the like stop the run before the next picture, and it undoes itself.
+  defer_interrupts();
 
   const SaveFile save = read_camera_save(options.save_file);
   if (!save.error.empty()) return refuse(save.error + " Nothing was written.");
@@ -85,8 +87,6 @@ int run_photos_command(const std::vector<std::string> &arguments) {
     mention_deleted(album, options);
     return 0;
   }
-  // Ctrl-C and the like stop the run between pictures, and it undoes itself.
-  defer_interrupts();
   const PhotoWrite write = write_photo_files(options.output_folder, plan, options.scale,
                                              options.palette, interrupt_requested);
   const JobEnd end = end_job(write.stopped ? JobEnd::interrupted : JobEnd::done);

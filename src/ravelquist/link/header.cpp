@@ -15,7 +15,11 @@
 JobEnd request_header(ReaderLine &line, CollectedReply &reply) {
   using namespace protocol;
   reply = CollectedReply{};
-  delay_ms(HEADER_PAUSE_MS);
+  // The pause is taken in steps, so that an interrupt ends it.
+  for (int paused = 0; paused < HEADER_PAUSE_MS; paused += HEADER_POLL_MS) {
+    if (interrupt_requested()) return JobEnd::interrupted;
+    delay_ms(HEADER_POLL_MS);
+  }
   JobEnd stale = discard_stale_input(line);
   if (stale != JobEnd::done) return stale;
   RS232_cputs(line.port, HEADER);
@@ -23,11 +27,17 @@ JobEnd request_header(ReaderLine &line, CollectedReply &reply) {
   ReceivedBlock block;
   for (int poll = 0; poll < HEADER_POLLS; ++poll) {
     if (RS232_IsGone(line.port)) return JobEnd::reader_gone;
+    if (interrupt_requested()) return JobEnd::interrupted;
     if (poll > 0) delay_ms(HEADER_POLL_MS);
     poll_block(line.port, block);
     collect_header_reply(reply, block);
   }
   return RS232_IsGone(line.port) ? JobEnd::reader_gone : JobEnd::done;
+}
+
+std::string header_interrupted_line() {
+  return "Interrupted while waiting for the cartridge's header: nothing more was asked of the "
+         "reader.";
 }
 
 bool reply_has_lines(const std::string &header_text) {

@@ -21,8 +21,11 @@ struct HeaderCodes {
 
 // Waits 2 s, sends "HEADER\n" and collects the reply into `reply` over ten
 // polls 100 ms apart, its NULs dropped. A silent reader gives an empty
-// text. Stops at once when the port is found gone.
+// text. Stops at once when the port is found gone, and within 100 ms when an
+// interrupt comes (nothing is sent after it).
 JobEnd request_header(ReaderLine &line, CollectedReply &reply);
+// The line that says so when an interrupt stopped request_header.
+std::string header_interrupted_line();
 
 // Whether the reply holds anything but line ends: when not, the reader did
 // not answer.

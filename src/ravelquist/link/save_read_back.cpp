@@ -7,7 +7,12 @@
 #include "ravelquist/link/protocol.h"
 
 JobEnd read_save_back(ReaderLine &line, const std::vector<unsigned char> &expected,
-                      std::optional<ReadBackComparison> *comparison) {
+                      std::optional<ReadBackComparison> *comparison,
+                      std::vector<std::string> *lines) {
+  const auto say = [lines](const std::string &text) {
+    std::printf("\n%s", text.c_str());
+    if (lines != nullptr) lines->push_back(text);
+  };
   std::fflush(stdout);
   std::vector<unsigned char> read_back;
   // The save is read back in full, so the stream may pause until it has all
@@ -18,19 +23,18 @@ JobEnd read_save_back(ReaderLine &line, const std::vector<unsigned char> &expect
         read_back.insert(read_back.end(), block.bytes, block.bytes + block.count);
       });
   if (stream.end == JobEnd::interrupted) {
-    std::printf("\nInterrupted: the save was written, but not read back.");
+    say("Interrupted: the save was written, but not read back.");
   }
   if (stream.end == JobEnd::reader_gone) {
-    std::printf("\nThe reader went away during the read-back: the save was written, but not "
-                "checked.");
+    say("The reader went away during the read-back: the save was written, but not checked.");
   }
   if (stream.end != JobEnd::done) return stream.end;  // the menu names a gone reader
   if (stream.capped) {
-    std::printf("\nThe reader sent more than 8 MiB when asked for the save, so the read-back "
-                "was stopped and the save was not checked.");
+    say("The reader sent more than 8 MiB when asked for the save, so the read-back was stopped "
+        "and the save was not checked.");
   } else {
     const ReadBackComparison compared = compare_read_back(expected, read_back);
-    std::printf("\n%s", read_back_line(compared).c_str());
+    say(read_back_line(compared));
     if (comparison != nullptr) *comparison = compared;
   }
   return stream.end;

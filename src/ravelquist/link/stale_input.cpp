@@ -14,6 +14,9 @@ JobEnd discard_stale_input(ReaderLine &line) {
   int last_input_ms = 0;  // the poll that last found bytes, or the start
   bool told = false;
   for (int at_ms = 0;; at_ms += STALE_POLL_MS) {
+    // A babbling reader must not hold Ctrl-C off for 10 s, and a quiet one
+    // must not get the command that an interrupt came before.
+    if (interrupt_requested()) return JobEnd::interrupted;
     if (poll_block(line.port, block) > 0) {
       last_input_ms = at_ms;
       // The tenth poll in a row that finds bytes closes a second of input.
@@ -33,8 +36,6 @@ JobEnd discard_stale_input(ReaderLine &line) {
       line.settling = false;
       return JobEnd::done;
     }
-    // During a job a babbling reader must not hold Ctrl-C off for 10 s.
-    if (interrupt_requested()) return JobEnd::interrupted;
     delay_ms(STALE_POLL_MS);
   }
 }

@@ -91,6 +91,10 @@ std::optional<std::string> load_save(const std::string &file_name,
          ". Nothing was sent; the save in the cartridge is untouched.";
 }
 
+std::string nothing_sent_line() {
+  return "Interrupted: nothing was sent; the save in the cartridge is untouched.";
+}
+
 bool can_read_back(const Upload &upload) {
   return upload.end == JobEnd::done && upload.ended_by_reader && !upload.should_hold.empty();
 }
@@ -100,9 +104,7 @@ Upload write_save(ReaderLine &line, const std::vector<unsigned char> &save, cons
   std::fflush(stdout);
   Upload upload;
   upload.end = send_command(line, command);
-  if (upload.end == JobEnd::interrupted) {
-    std::printf("\nInterrupted: nothing was sent; the save in the cartridge is untouched.");
-  }
+  if (upload.end == JobEnd::interrupted) say(upload, nothing_sent_line());
   if (upload.end != JobEnd::done) return upload;
 
   TransferProgress progress(static_cast<long long>(save.size()));
@@ -127,9 +129,9 @@ Upload write_save(ReaderLine &line, const std::vector<unsigned char> &save, cons
 
   const auto sent = static_cast<unsigned long long>(upload.sent.size());
   if (upload.end == JobEnd::interrupted) {
-    std::printf("\nInterrupted after %llu bytes: the save in the cartridge is now partly written. "
-                "Write it again before you play.",
-                sent);
+    say(upload, "Interrupted after " + std::to_string(sent) +
+                    " bytes: the save in the cartridge is now partly written. Write it again "
+                    "before you play.");
     return upload;
   }
   if (upload.capped) {

@@ -37,6 +37,10 @@ struct Upload {
 Upload write_save(ReaderLine &line, const std::vector<unsigned char> &save, const char *command,
                   std::optional<long long> cartridge_bytes);
 
+// The line for an interrupt that came before anything of a write was sent:
+// at its question, or while the reader was waited for.
+std::string nothing_sent_line();
+
 // Whether the save may be read back and compared: only a reader that said
 // it is done holds all it took, and there must be something to compare.
 bool can_read_back(const Upload &upload);
