@@ -66,6 +66,8 @@ std::vector<std::string> WinePrefix::environment() const {
   const std::string home = (host_folder() / "home").string();
   return {"WINEPREFIX=" + folder_.string(),
           "WINEDEBUG=-all",
+          // Without a UTF-8 locale (a fresh root's empty LANG) Wine refuses names outside ASCII.
+          "LANG=C.UTF-8",
           "DISPLAY=",
           "WINEDLLOVERRIDES=winemenubuilder.exe=d",
           "TMPDIR=" + (host_folder() / "tmp").string(),
