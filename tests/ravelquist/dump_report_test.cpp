@@ -134,7 +134,7 @@ TEST(WriteDumpReport, TakesOnlyAPartNoRunHolds) {
   {
     PartFile other("GAME.gb.txt");
     std::fputs("another run's report", other.stream());
-    ASSERT_EQ(other.flush(), "");
+    ASSERT_TRUE(other.flush().ok());
     report = write_dump_report(ImageKind::rom, outcome, ReportContext{});
     EXPECT_EQ(report.error, "");
     EXPECT_TRUE(report.leftovers_removed.empty());
