@@ -322,6 +322,43 @@ TEST(FileSeam, KeepsFoldersOutsideAscii) {
   EXPECT_FALSE(stands_at(folder));
 }
 
+// Folders the same way on both systems: what stands in the way is named,
+// the system's refusals are in its own words, and nothing there already is
+// no failure.
+TEST(MakeFolders, NamesWhatStandsInTheWay) {
+  ScratchDir scratch;
+  write_file("taken", "a file");
+  const struct {
+    const char *folder;
+    std::string told;
+  } cases[] = {
+      {"taken", "not a file: it is not a folder"},
+      {"taken/new", std::string("failed: ") + kFolderUnderAFileReason},
+      {".", "done"},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> made;
+    EXPECT_EQ(told(make_folders(c.folder, made)), c.told) << c.folder;
+    EXPECT_TRUE(made.empty()) << c.folder;
+  }
+  EXPECT_EQ(told(remove_file("nothing-here")), "done");
+}
+
+// A write that fails says why in the system's words, whether the stream
+// gave up at once or only when it was flushed.
+TEST(PartFile, NamesWhyAWriteFailed) {
+  if (!kLimitsFileSizes) GTEST_SKIP() << kNotOnThisSystem;
+  ScratchDir scratch;
+  PartFile part("GAME.gb");
+  ASSERT_NE(part.stream(), nullptr) << part.made().reason;
+  EXPECT_EQ(told(part.made()), "done");
+  FileSizeLimit limit(1000);
+  EXPECT_EQ(told(part.write(std::string(100, 'x'))), "done");  // still in the buffer
+  FileResult result = part.write(pattern(200000));
+  if (result.ok()) result = part.flush();
+  EXPECT_EQ(told(result), "failed: File too large");
+}
+
 // Windows makes a device the working folder without a word, and every file
 // after it fails.
 TEST(EnterFolder, TakesNoDeviceForAFolder) {
