@@ -26,7 +26,7 @@ struct FileResult {
     taken,       // something stands at the new name, and was left as it was
     failed,      // the system refused, or the call broke off
   } outcome = failed;
-  std::string reason;  // empty when done
+  std::string reason;  // empty when done, and where held or taken says it all
 
   bool ok() const { return outcome == done; }
 };
