@@ -47,10 +47,10 @@ std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks,
   const CommandLine &options = command.options;
   if (!command.error.empty()) return refuse(command.error);
   if (options.directory) {
-    const std::string refused = enter_folder(*options.directory);
-    if (!refused.empty()) {
+    const FileResult entered = enter_folder(*options.directory);
+    if (!entered.ok()) {
       std::fprintf(stderr, "ravelquist: can not work in %s: %s\n", options.directory->c_str(),
-                   refused.c_str());
+                   entered.reason.c_str());
       return STATUS_USAGE;
     }
   }

@@ -361,7 +361,7 @@ TEST_F(PhotosCommandTest, APartThatARunHoldsIsLeftAndALeftoverRemoved) {
   write_file(kSave, CameraSaveBytes::simulators().text());
   PartFile other("GAMEBOYCAMERA-photo-01.png");
   std::fputs("another run's", other.stream());
-  ASSERT_EQ(other.flush(), "");
+  ASSERT_TRUE(other.flush().ok());
   write_file("GAMEBOYCAMERA-photo-02.png.part", "left by a run that was cut off");
   const PhotosRun run = photos({kSave});
   EXPECT_EQ(run.status, 0) << run.err;

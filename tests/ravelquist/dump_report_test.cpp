@@ -10,6 +10,7 @@
 #include "ravelquist/shown_text.h"
 #include "scratch.h"
 #include "test_rom.h"
+#include "this_system.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST(WriteDumpReport, TakesOnlyAPartNoRunHolds) {
   {
     PartFile other("GAME.gb.txt");
     std::fputs("another run's report", other.stream());
-    ASSERT_EQ(other.flush(), "");
+    ASSERT_TRUE(other.flush().ok());
     report = write_dump_report(ImageKind::rom, outcome, ReportContext{});
     EXPECT_EQ(report.error, "");
     EXPECT_TRUE(report.leftovers_removed.empty());
@@ -146,4 +147,42 @@ TEST(WriteDumpReport, TakesOnlyAPartNoRunHolds) {
   report = write_dump_report(ImageKind::rom, outcome, ReportContext{});
   EXPECT_EQ(report.name, "GAME.gb.txt");
   EXPECT_EQ(report.error, "GAME.gb.txt.part: it is a folder");
+}
+
+// Links planted at the report's names are never written through: one at
+// the ".part" is a leftover, one at the name is replaced, and the files
+// they lead to stay as they were.
+TEST(WriteDumpReport, NeverWritesThroughALink) {
+  if (!kMakesLinks) GTEST_SKIP() << kNotOnThisSystem;
+  ScratchDir scratch;
+  const DumpOutcome outcome = outcome_of(make_test_rom(32768));
+  write_file("elsewhere", "not the program's");
+  write_file("elsewhere too", "not the program's either");
+  make_link("elsewhere", "GAME.gb.txt.part");
+  make_link("elsewhere too", "GAME.gb.txt");
+  const ReportWrite report = write_dump_report(ImageKind::rom, outcome, ReportContext{});
+  EXPECT_EQ(report.error, "");
+  EXPECT_EQ(report.leftovers_removed, std::vector<std::string>{"GAME.gb.txt.part"});
+  EXPECT_EQ(read_file("GAME.gb.txt"), dump_report(ImageKind::rom, outcome, ReportContext{}));
+  EXPECT_FALSE(std::filesystem::is_symlink("GAME.gb.txt"));
+  EXPECT_FALSE(file_exists("GAME.gb.txt.part"));
+  EXPECT_EQ(read_file("elsewhere"), "not the program's");
+  EXPECT_EQ(read_file("elsewhere too"), "not the program's either");
+}
+
+// A full disk, as a file size limit: the system's own words, and no earlier
+// report is replaced by half of one.
+TEST(WriteDumpReport, NamesWhyItCouldNotBeWritten) {
+  if (!kLimitsFileSizes) GTEST_SKIP() << kNotOnThisSystem;
+  ScratchDir scratch;
+  const DumpOutcome outcome = outcome_of(make_test_rom(32768));
+  write_file("GAME.gb.txt", "the earlier report");
+  ReportWrite report;
+  {
+    const FileSizeLimit small(100);
+    report = write_dump_report(ImageKind::rom, outcome, ReportContext{});
+  }
+  EXPECT_EQ(report.error, "File too large");
+  EXPECT_EQ(read_file("GAME.gb.txt"), "the earlier report");
+  EXPECT_FALSE(file_exists("GAME.gb.txt.part"));
 }

@@ -1,8 +1,6 @@
 #include "ravelquist/images/dump_report.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "host/part_file.h"
 #include "ravelquist/images/rom_header_layout.h"
@@ -182,17 +180,13 @@ ReportWrite write_dump_report(ImageKind kind, const DumpOutcome &outcome,
   PartFile part(report.name);
   report.leftovers_removed = part.leftovers_removed();
   if (part.stream() == nullptr) {
-    report.error = part.name() + ": " + part.reason();
+    report.error = part.name() + ": " + part.made().reason;
     return report;
   }
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), part.stream()) != text.size()) {
-    report.error = std::strerror(errno != 0 ? errno : EIO);
-    return report;
-  }
-  report.error = part.flush();
-  if (!report.error.empty()) return report;
-  const FileChange change = part.move_to(report.name, Replacing::allowed);
-  if (change.outcome != FileChange::done) report.error = change.reason;
+  FileResult step = part.write(text);
+  if (step.ok()) step = part.flush();
+  // Replacing an earlier report, or a link, never what a link leads to.
+  if (step.ok()) step = part.move_to(report.name, Replacing::allowed);
+  report.error = step.reason;
   return report;
 }
