@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,21 +97,21 @@ TEST(ParseCommandLine, RefusesUnknownOptionsMissingValuesAndExtraArguments) {
 TEST(ParseCommandLine, TakesACommandWithItsFileAndOptions) {
   const struct {
     std::vector<std::string> arguments;
-    const char *command;
+    Command command;
     const char *file;  // nullptr: none
   } cases[] = {
-      {{"info"}, "info", nullptr},
-      {{"dump-rom"}, "dump-rom", nullptr},
-      {{"dump-rom", "shelf/TETRIS.gb"}, "dump-rom", "shelf/TETRIS.gb"},
-      {{"--port", "COM3", "dump-save", "a.sav", "--json"}, "dump-save", "a.sav"},
-      {{"write-save", "info"}, "write-save", "info"},  // after the command, a FILE is a FILE
-      {{"--yes", "erase-save"}, "erase-save", nullptr},
+      {{"info"}, Command::info, nullptr},
+      {{"dump-rom"}, Command::dump_rom, nullptr},
+      {{"dump-rom", "shelf/TETRIS.gb"}, Command::dump_rom, "shelf/TETRIS.gb"},
+      {{"--port", "COM3", "dump-save", "a.sav", "--json"}, Command::dump_save, "a.sav"},
+      {{"write-save", "info"}, Command::write_save, "info"},  // after the command, a FILE is a FILE
+      {{"--yes", "erase-save"}, Command::erase_save, nullptr},
   };
   for (const auto &c : cases) {
     const ParsedCommandLine parsed = parse_command_line(c.arguments);
     const std::string shown = testing::PrintToString(c.arguments);
     EXPECT_EQ(parsed.error, "") << shown;
-    EXPECT_EQ(parsed.options.command, std::optional<std::string>(c.command)) << shown;
+    EXPECT_EQ(parsed.options.command, std::optional<Command>(c.command)) << shown;
     EXPECT_EQ(parsed.options.file,
               c.file != nullptr ? std::optional<std::string>(c.file) : std::nullopt)
         << shown;
@@ -156,6 +158,59 @@ TEST(UsageLine, IsOneLineWithTheReasonAndTheOptions) {
       << line;
 }
 
+// Each word is the command it names, and the two that change the cartridge
+// are the two that ask first.
+TEST(CommandWords, EachWordIsItsCommand) {
+  std::vector<std::string> writing, without_reader;
+  for (const CommandWord &word : command_words()) {
+    EXPECT_EQ(command_word(word.command).name, std::string(word.name));
+    std::vector<std::string> arguments = {word.name};
+    if (word.operands == Operands::file) arguments.push_back("a.sav");
+    const ParsedCommandLine parsed = parse_command_line(arguments);
+    EXPECT_EQ(parsed.error, "") << word.name;
+    EXPECT_EQ(parsed.options.command, std::optional<Command>(word.command)) << word.name;
+    EXPECT_EQ(needs_reader(parsed.options), word.needs_reader) << word.name;
+    if (word.writes_cartridge) writing.push_back(word.name);
+    if (!word.needs_reader) without_reader.push_back(word.name);
+  }
+  EXPECT_EQ(command_words().size(), 6u);
+  EXPECT_EQ(writing, (std::vector<std::string>{"write-save", "erase-save"}));
+  EXPECT_EQ(without_reader, std::vector<std::string>{"photos"});
+}
+
+// The usage line names what help names: every option with its value, and
+// every command with what follows it.
+TEST(UsageLine, AgreesWithHelp) {
+  const std::string usage = usage_line("x");
+  const std::string help = help_text();
+  const size_t commands_at = help.find("\nCommands");
+  ASSERT_NE(commands_at, std::string::npos);
+  std::istringstream options(help.substr(0, commands_at));
+  const std::regex option_names("^  (-[a-zA-Z], |    )(--[a-z-]+( [A-Z]+)?)");
+  int options_seen = 0;
+  for (std::string line; std::getline(options, line);) {
+    std::smatch names;
+    if (!std::regex_search(line, names, option_names)) continue;
+    ++options_seen;
+    EXPECT_NE(usage.find(" [" + names[2].str() + "]"), std::string::npos) << names[2];
+  }
+  EXPECT_EQ(options_seen, 16);
+  for (const CommandWord &word : command_words()) {
+    const std::string synopsis = command_synopsis(word);
+    const std::string shown = synopsis.empty() ? word.name : word.name + (" " + synopsis);
+    // Its help follows on the line, or on the next one for a long synopsis.
+    const size_t in_help = help.find("\n  " + shown);
+    ASSERT_NE(in_help, std::string::npos) << shown;
+    EXPECT_NE(std::string(" \n").find(help[in_help + 3 + shown.size()]), std::string::npos)
+        << shown;
+    const bool first = word.command == command_words().front().command;
+    EXPECT_NE(usage.find((first ? " [" : " | ") + shown + (first ? " |" : "")),
+              std::string::npos)
+        << shown;
+  }
+  EXPECT_EQ(usage.back(), ']');
+}
+
 TEST(HelpText, NamesEveryOptionInBothSpellings) {
   std::string help = help_text();
   for (const char *name : {"-p, --port PORT", "-l, --list", "--no-pause", "-h, --help",
@@ -185,7 +240,7 @@ TEST(ParseCommandLine, PhotosFirstTakesTheRestAsItsOwn) {
     const ParsedCommandLine parsed = parse_command_line(c.arguments);
     const std::string shown = testing::PrintToString(c.arguments);
     EXPECT_EQ(parsed.error, "") << shown;
-    EXPECT_EQ(parsed.options.command, std::optional<std::string>("photos")) << shown;
+    EXPECT_EQ(parsed.options.command, std::optional<Command>(Command::photos)) << shown;
     EXPECT_EQ(parsed.options.command_arguments, c.photos_arguments) << shown;
     EXPECT_FALSE(parsed.options.file) << shown;
     EXPECT_FALSE(needs_reader(parsed.options)) << shown;
