@@ -82,14 +82,25 @@ const CommandWord *find_command(const std::string &word) {
   return nullptr;
 }
 
+// The options that mean something before a command with a command line of
+// its own: the working folder, and the pause it never makes anyway.
+bool goes_with_own_command_line(const std::string &long_name) {
+  return long_name == "directory" || long_name == "no-pause";
+}
+
 // An argument that is not an option: the command word, then what it takes.
 std::string take_operand(CommandLine &o, const std::string &argument) {
-  const CommandWord *named = o.command ? nullptr : find_command(argument);
-  if (named != nullptr && named->operands != Operands::own_command_line) {
+  if (!o.command) {
+    const CommandWord *named = find_command(argument);
+    if (named == nullptr) return "unexpected argument \"" + argument + "\"";
     o.command = named->command;
     return "";
   }
-  const Operands operands = o.command ? command_word(*o.command).operands : Operands::none;
+  const Operands operands = command_word(*o.command).operands;
+  if (operands == Operands::own_command_line) {
+    o.command_arguments.push_back(argument);
+    return "";
+  }
   if (operands != Operands::none && !o.file && !argument.empty()) {
     o.file = argument;
     return "";
@@ -102,20 +113,25 @@ std::string take_operand(CommandLine &o, const std::string &argument) {
 ParsedCommandLine parse_command_line(const std::vector<std::string> &arguments) {
   ParsedCommandLine parsed;
   CommandLine &o = parsed.options;
-  // A command with a command line of its own comes first and takes the rest.
-  const CommandWord *first = arguments.empty() ? nullptr : find_command(arguments[0]);
-  if (first != nullptr && first->operands == Operands::own_command_line) {
-    o.command = first->command;
-    o.command_arguments.assign(arguments.begin() + 1, arguments.end());
-    return parsed;
-  }
+  std::vector<std::string> given;  // the options' long names, in order
   ArgumentRules rules;
   rules.operand = [&o](const std::string &argument) { return take_operand(o, argument); };
+  rules.double_dash_ends_options = true;
+  rules.operand_ends_options = [&o](const std::string &argument) {
+    const CommandWord *named = o.command ? nullptr : find_command(argument);
+    return named != nullptr && named->operands == Operands::own_command_line;
+  };
+  rules.option_given = [&given](const char *long_name) { given.push_back(long_name); };
   rules.missing_value_named = true;
   parsed.error = parse_options(options_table, rules, arguments, o);
   if (!parsed.error.empty()) return parsed;
   const CommandWord *command = o.command ? &command_word(*o.command) : nullptr;
-  if (o.progress && *o.progress != "marks" && *o.progress != "bar" && *o.progress != "none") {
+  const auto alien = std::find_if_not(given.begin(), given.end(), goes_with_own_command_line);
+  if (command != nullptr && command->operands == Operands::own_command_line &&
+      alien != given.end()) {
+    parsed.error = "--" + *alien + " does not go with " + command->name;
+  } else if (o.progress && *o.progress != "marks" && *o.progress != "bar" &&
+             *o.progress != "none") {
     parsed.error = "--progress takes marks, bar or none, not \"" + *o.progress + "\"";
   } else if (command != nullptr && command->operands == Operands::file && !o.file) {
     parsed.error = std::string(command->name) + " needs a FILE";

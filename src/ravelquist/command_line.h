@@ -67,8 +67,9 @@ struct ParsedCommandLine {
 
 // The arguments after the program's name, in the usual forms: --name,
 // --name VALUE, --name=VALUE, -s, -s VALUE and -sVALUE; then, anywhere
-// among them, a command word and the FILE it takes. A command with a
-// command line of its own (photos) comes first and takes all the rest.
+// among them, a command word and the FILE it takes; after "--" only those.
+// A command with a command line of its own (photos) takes all the words
+// after it, and of the options before it only those that go with it.
 ParsedCommandLine parse_command_line(const std::vector<std::string> &arguments);
 
 // Whether what `options` asks for works with the reader: the menu and all

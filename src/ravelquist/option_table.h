@@ -27,6 +27,11 @@ struct ArgumentRules {
   std::function<std::string(const std::string &argument)> operand;
   // After "--" every argument is an operand; else "--" is one itself.
   bool double_dash_ends_options = false;
+  // Whether the operand `argument`, not yet taken, ends the options as "--"
+  // does: it begins a command line of its own. Empty: none does.
+  std::function<bool(const std::string &argument)> operand_ends_options;
+  // Told of each option given, by its long name, before it is applied.
+  std::function<void(const char *long_name)> option_given;
   // "needs a PORT" (the value's name), not "needs a value".
   bool missing_value_named = false;
 };
@@ -58,8 +63,10 @@ std::string parse_options(const OptionEntry<Options> (&table)[N], const Argument
       continue;
     }
     if (options_ended || (!is_long && !is_short)) {
+      const bool ends_options = rules.operand_ends_options && rules.operand_ends_options(argument);
       std::string refused = rules.operand(argument);
       if (!refused.empty()) return refused;
+      options_ended = options_ended || ends_options;
       continue;
     }
     const OptionEntry<Options> *option = nullptr;
@@ -79,6 +86,7 @@ std::string parse_options(const OptionEntry<Options> (&table)[N], const Argument
       }
       if (argument.size() > 2) attached = argument.substr(2);
     }
+    if (option != nullptr && rules.option_given) rules.option_given(option->long_name);
     std::string refused;
     if (option == nullptr) {
       refused = "unknown option \"" + argument + "\"";

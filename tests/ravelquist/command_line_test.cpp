@@ -85,7 +85,8 @@ TEST(ParseCommandLine, RefusesUnknownOptionsMissingValuesAndExtraArguments) {
       {{"COM3"}, "unexpected argument \"COM3\""},
       {{"--list", "extra"}, "unexpected argument \"extra\""},
       {{"-"}, "unexpected argument \"-\""},
-      {{"--"}, "unexpected argument \"--\""},
+      {{"--", "--"}, "unexpected argument \"--\""},  // only the first ends the options
+      {{"--", "--list"}, "unexpected argument \"--list\""},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(parse_command_line(c.arguments).error, c.error)
@@ -106,6 +107,10 @@ TEST(ParseCommandLine, TakesACommandWithItsFileAndOptions) {
       {{"--port", "COM3", "dump-save", "a.sav", "--json"}, Command::dump_save, "a.sav"},
       {{"write-save", "info"}, Command::write_save, "info"},  // after the command, a FILE is a FILE
       {{"--yes", "erase-save"}, Command::erase_save, nullptr},
+      // After "--", a FILE that begins with '-', and the command word too.
+      {{"--yes", "write-save", "--", "-old.sav"}, Command::write_save, "-old.sav"},
+      {{"--", "dump-rom", "--json"}, Command::dump_rom, "--json"},
+      {{"-C", "shelf", "--", "info"}, Command::info, nullptr},
   };
   for (const auto &c : cases) {
     const ParsedCommandLine parsed = parse_command_line(c.arguments);
@@ -224,17 +229,23 @@ TEST(HelpText, NamesEveryOptionInBothSpellings) {
   }
 }
 
-// photos reads its own command line: as the first word it takes all the
-// rest, options and all, and needs no reader; elsewhere it is no command.
-TEST(ParseCommandLine, PhotosFirstTakesTheRestAsItsOwn) {
+// photos reads its own command line: it takes all the words after it,
+// options and all, and needs no reader. Before it, only the options that go
+// with it: the working folder, and the pause it never makes.
+TEST(ParseCommandLine, PhotosTakesTheWordsAfterItAsItsOwn) {
   const struct {
     std::vector<std::string> arguments;
     std::vector<std::string> photos_arguments;
+    const char *directory;  // nullptr: none
   } cases[] = {
-      {{"photos"}, {}},
+      {{"photos"}, {}, nullptr},
       {{"photos", "a.sav", "-o", "out", "--bogus", "--port=COM3"},
-       {"a.sav", "-o", "out", "--bogus", "--port=COM3"}},
-      {{"photos", "photos", "--"}, {"photos", "--"}},
+       {"a.sav", "-o", "out", "--bogus", "--port=COM3"}, nullptr},
+      {{"photos", "photos", "--"}, {"photos", "--"}, nullptr},
+      {{"-C", "cam", "photos", "GAMEBOYCAMERA.sav"}, {"GAMEBOYCAMERA.sav"}, "cam"},
+      {{"--directory=cam", "--no-pause", "photos", "-C", "x"}, {"-C", "x"}, "cam"},
+      {{"-C", "photos", "photos", "a.sav"}, {"a.sav"}, "photos"},  // the folder's name
+      {{"-Ccam", "--", "photos", "--deleted"}, {"--deleted"}, "cam"},
   };
   for (const auto &c : cases) {
     const ParsedCommandLine parsed = parse_command_line(c.arguments);
@@ -242,11 +253,25 @@ TEST(ParseCommandLine, PhotosFirstTakesTheRestAsItsOwn) {
     EXPECT_EQ(parsed.error, "") << shown;
     EXPECT_EQ(parsed.options.command, std::optional<Command>(Command::photos)) << shown;
     EXPECT_EQ(parsed.options.command_arguments, c.photos_arguments) << shown;
+    EXPECT_EQ(parsed.options.directory,
+              c.directory != nullptr ? std::optional<std::string>(c.directory) : std::nullopt)
+        << shown;
     EXPECT_FALSE(parsed.options.file) << shown;
     EXPECT_FALSE(needs_reader(parsed.options)) << shown;
   }
-  EXPECT_EQ(parse_command_line({"--no-pause", "photos", "a.sav"}).error,
-            "unexpected argument \"photos\"");
+  const struct {
+    std::vector<std::string> arguments;
+    const char *error;
+  } refused[] = {
+      {{"--json", "photos", "a.sav"}, "--json does not go with photos"},
+      {{"-p", "COM3", "photos", "a.sav"}, "--port does not go with photos"},
+      {{"-C", "cam", "--help", "photos"}, "--help does not go with photos"},
+      {{"-C", "cam", "--bogus", "photos"}, "unknown option \"--bogus\""},
+  };
+  for (const auto &c : refused) {
+    EXPECT_EQ(parse_command_line(c.arguments).error, c.error)
+        << testing::PrintToString(c.arguments);
+  }
   const ParsedCommandLine saved_as = parse_command_line({"dump-save", "photos"});
   EXPECT_EQ(saved_as.options.file, std::optional<std::string>("photos"));
   EXPECT_TRUE(needs_reader(saved_as.options));

@@ -272,6 +272,7 @@ int run(const ParsedCommandLine &command, CommandRecord &record) {
 
 int run_command(const ParsedCommandLine &command) {
   if (*command.options.command == Command::photos) {
+    if (const std::optional<int> status = enter_working_folder(command.options)) return *status;
     return run_photos_command(command.options.command_arguments);
   }
   std::FILE *json_output = nullptr;
