@@ -72,7 +72,6 @@ TEST(ParseCommandLine, RefusesUnknownOptionsMissingValuesAndExtraArguments) {
   } cases[] = {
       {{"--bogus"}, "unknown option \"--bogus\""},
       {{"-x"}, "unknown option \"-x\""},
-      {{"--Port", "COM3"}, "unknown option \"--Port\""},
       {{"--port"}, "-p/--port needs a PORT"},
       {{"-p"}, "-p/--port needs a PORT"},
       {{"--port="}, "-p/--port needs a PORT"},
@@ -214,6 +213,45 @@ TEST(UsageLine, AgreesWithHelp) {
         << shown;
   }
   EXPECT_EQ(usage.back(), ']');
+}
+
+// An unknown option is refused with the nearest known one, when one is
+// near: the refusal begins as it always did.
+TEST(ParseCommandLine, SuggestsTheNearestOption) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char *nearest;  // nullptr: none
+  } cases[] = {
+      {{"--jsno", "info"}, "--json"},      // two letters swapped
+      {{"--jsno=1"}, "--json"},            // the value aside
+      {{"--Port", "COM3"}, "--port"},      // case aside
+      {{"--JSON", "info"}, "--json"},
+      {{"-json", "info"}, "--json"},       // one dash
+      {{"--verfy"}, "--verify"},           // one left out
+      {{"--no-veriffy"}, "--no-verify"},   // one put in
+      {{"--no-backpu"}, "--no-backup"},
+      {{"--pases", "2"}, "--passes"},
+      {{"--ys"}, "--yes"},
+      {{"--drectry", "cam"}, "--directory"},  // two slips in a long name
+      {{"-v"}, "-V"},                      // a letter in the other case
+      {{"-c", "cam"}, "-C"},
+      {{"-x"}, nullptr},
+      {{"--bogus"}, nullptr},
+      {{"--verbose"}, nullptr},            // three from --verify: not near
+      {{"--dir", "cam"}, nullptr},         // two from --dat, in three letters
+      {{"--x"}, nullptr},
+  };
+  for (const auto &c : cases) {
+    const std::string shown = testing::PrintToString(c.arguments);
+    const std::string unknown = c.arguments[0];
+    const std::string refused = "unknown option \"" + unknown + "\"";
+    EXPECT_EQ(parse_command_line(c.arguments).error,
+              c.nearest != nullptr ? refused + " (did you mean " + c.nearest + "?)" : refused)
+        << shown;
+  }
+  EXPECT_EQ(usage_line(parse_command_line({"--jsno"}).error)
+                .rfind("ravelquist: unknown option \"--jsno\" (did you mean --json?); usage: ", 0),
+            0u);
 }
 
 TEST(HelpText, NamesEveryOptionInBothSpellings) {
