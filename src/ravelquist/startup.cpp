@@ -42,18 +42,20 @@ void choose_progress(const CommandLine &options) {
 
 }  // namespace
 
+std::optional<int> enter_working_folder(const CommandLine &options) {
+  if (!options.directory) return std::nullopt;
+  const FileResult entered = enter_folder(*options.directory);
+  if (entered.ok()) return std::nullopt;
+  std::fprintf(stderr, "ravelquist: can not work in %s: %s\n", options.directory->c_str(),
+               entered.reason.c_str());
+  return STATUS_USAGE;
+}
+
 std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks,
                             const std::function<std::optional<int>()> &before_opening) {
   const CommandLine &options = command.options;
   if (!command.error.empty()) return refuse(command.error);
-  if (options.directory) {
-    const FileResult entered = enter_folder(*options.directory);
-    if (!entered.ok()) {
-      std::fprintf(stderr, "ravelquist: can not work in %s: %s\n", options.directory->c_str(),
-                   entered.reason.c_str());
-      return STATUS_USAGE;
-    }
-  }
+  if (const std::optional<int> status = enter_working_folder(options)) return status;
   std::optional<PortName> chosen;
   if (options.port) {
     std::string error;

@@ -462,6 +462,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{"PaletteUnknown", {"a.sav", "--palette", "blue"},
                        "--palette takes grey or green, not \"blue\""},
         BadCommandLine{"UnknownOption", {"a.sav", "--colour"}, "unknown option \"--colour\""},
+        BadCommandLine{"NearOption", {"a.sav", "--scael", "2"},
+                       "unknown option \"--scael\" (did you mean --scale?)"},
         BadCommandLine{"OutputWithoutFolder", {"a.sav", "-o"}, "-o/--output needs a value"},
         BadCommandLine{"SwitchWithValue", {"a.sav", "--deleted=yes"}, "--deleted takes no value"}),
     [](const testing::TestParamInfo<BadCommandLine> &info) { return std::string(info.param.name); });

@@ -185,8 +185,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CompletionCase{"", {"dump-rom", "dump-save", "erase-save", "info", "photos",
                             "write-save"}},
-        // photos is a command only as the first word.
+        // photos takes of the options before it only -C (and --no-pause).
         CompletionCase{"--yes ", {"dump-rom", "dump-save", "erase-save", "info", "write-save"}},
+        CompletionCase{"-C shelf --no-pause ", {"dump-rom", "dump-save", "erase-save", "info",
+                                                "photos", "write-save"}},
+        // After "--" every word is the command word or its FILE.
+        CompletionCase{"-- ", {"dump-rom", "dump-save", "erase-save", "info", "photos",
+                               "write-save"}},
+        CompletionCase{"dump-rom -- --", {}},
+        CompletionCase{"-- dump-rom no", {"nointro.dat", "notes.txt"}},
         CompletionCase{"--", {"--backup", "--dat", "--directory", "--help", "--json", "--list",
                               "--no-backup", "--no-pause", "--no-verify", "--passes", "--port",
                               "--progress", "--report", "--verify", "--version", "--yes"}},
@@ -224,6 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"photos --scale ", {"1", "2", "3", "4", "5", "6", "7", "8"}},
         CompletionCase{"photos camera.sav -o ", {"pictures", "shelf"}},
         CompletionCase{"photos --scale 2 camera.sav ", {}},
-        CompletionCase{"photos camera.sav --d", {"--deleted"}}));
+        CompletionCase{"photos camera.sav --d", {"--deleted"}},
+        // photos after -C: the save and the folders as seen from there.
+        CompletionCase{"-C shelf photos ", {"TETRIS.sav"}},
+        CompletionCase{"--no-pause --directory=shelf photos --d", {"--deleted"}},
+        CompletionCase{"-C shelf photos TETRIS.sav -o ", {}},
+        CompletionCase{"-C . photos camera.sav -o p", {"pictures"}}));
 
 }  // namespace
