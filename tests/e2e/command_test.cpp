@@ -636,6 +636,23 @@ TEST_F(CommandTest, ProgressBarDrawsOnTheErrorStream) {
   EXPECT_THAT(program().transcript(), Not(HasSubstr("#32K")));  // no marks beside it
 }
 
+// Run from a terminal, a command ends without waiting for Enter: the
+// terminal stays open after it. Under Wine the terminal is a console with the
+// program alone on it, which must not pass for a window of its own.
+TEST_F(CommandTest, FromATerminalEndsWithoutWaitingForEnter) {
+  int controller = -1;
+  int terminal = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&controller, &terminal, name, nullptr, nullptr), 0);
+  ChildSetup setup;
+  setup.input_file = name;
+  const testing::AssertionResult ended = run({"info"}, 0, {}, setup);
+  close(terminal);
+  close(controller);
+  ASSERT_TRUE(ended);
+  EXPECT_THAT(program().transcript(), Not(HasSubstr("Press Enter")));
+}
+
 // A pty as the error stream is something only the Linux build can be given.
 class NativeCommandTest : public CommandTest {};
 
