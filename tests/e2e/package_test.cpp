@@ -106,7 +106,8 @@ TEST(WindowsPackage, ExeStartsUnderWineAndReportsThePortItCannotOpen) {
 
 TEST(LinuxPackages, TarballHoldsTheProgramTheReadmeAndTheUdevRule) {
   const std::string top = "ravelquist-" PACKAGE_VERSION "-Linux/";
-  std::vector<std::string> expected = {top + "bin/ravelquist", top + "share/doc/ravelquist/README.md",
+  std::vector<std::string> expected = {top + "bin/ravelquist",
+                                       top + "share/doc/ravelquist/README.md",
                                        top + "share/doc/ravelquist/copyright",
                                        top + "share/doc/ravelquist/changelog.Debian.gz",
                                        top + "share/man/man1/ravelquist.1.gz",

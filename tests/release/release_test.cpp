@@ -141,13 +141,14 @@ struct SudoCase {
   const char *name;
   const char *stub_status;  // empty: no sudo at all
   int exit_status;
-  const char *told;            // on stderr
+  const char *told;                // on stderr
   std::vector<std::string> asked;  // what sudo was asked to run, one call a line
 };
 
 const SudoCase kSudoCases[] = {
     {"NoSudo", "", 1, "You are not root and there is no sudo here. Install them as root:", {}},
-    {"SudoRefuses", "1", 1, "You are not root and sudo does not let you install them.", {"-n true"}},
+    {"SudoRefuses", "1", 1, "You are not root and sudo does not let you install them.",
+     {"-n true"}},
     {"SudoLetsIn", "0", 0, "", {"-n true", "apt-get update -qq", "apt-get install -y -qq"}},
 };
 
@@ -157,7 +158,9 @@ TEST_P(InstallDeps, GoesThroughSudoOnlyWhenItLetsTheUserIn) {
   const fs::path folder = fresh_scratch_folder("release");
   const fs::path bin = folder / "bin";
   fs::create_directories(bin);
-  for (const char *tool : {"dirname", "id"}) fs::create_symlink("/usr/bin/" + std::string(tool), bin / tool);
+  for (const char *tool : {"dirname", "id"}) {
+    fs::create_symlink("/usr/bin/" + std::string(tool), bin / tool);
+  }
   if (*GetParam().stub_status) {
     write_file(bin / "sudo", std::string("#!") + RELEASE_BASH + "\necho \"$*\" >>\"" +
                                  (folder / "asked").string() + "\"\nexit " +

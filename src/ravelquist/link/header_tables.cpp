@@ -61,6 +61,8 @@ const CodeName ram_sizes_beyond_display[] = {
     {5, "64 KBytes (8 banks of 8Kbytes)"},
 };
 
+// The display's text, else the name beyond it. The display's functions
+// return `not_found` itself for a code they do not name.
 template <size_t count>
 const char *full_name(const char *display_text, const CodeName (&beyond)[count], int code) {
   if (display_text != not_found) return display_text;
