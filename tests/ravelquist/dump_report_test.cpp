@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/part_file.h"
 #include "ravelquist/shown_text.h"
@@ -61,6 +62,39 @@ TEST(DumpReport, ReadsTheImagesOwnHeader) {
   }
   EXPECT_NE(text.find("ROM header checksum: stored 0x00, computed 0x"), std::string::npos) << text;
   EXPECT_EQ(text.find("ROM header checksum: stored 0x00, computed 0x00"), std::string::npos);
+}
+
+// Beside the reader's codes as they came, their full names, also for the
+// codes the display leaves "Not found"; a reply that is no header gets none.
+TEST(DumpReport, NamesTheReadersCodes) {
+  const struct {
+    const char *reply;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"GAMEBOYCAMERA\r\n252\r\n5\r\n4\r\n",
+       {"Cartridge type: POCKET CAMERA (code 252)\n", "ROM size: 1MByte (64 banks) (code 5)\n",
+        "RAM size: 128 KBytes (16 banks of 8Kbytes) (code 4)\n"}},
+      {"KIRBY TNT\r\n34\r\n8\r\n5\r\n",
+       {"Cartridge type: MBC7+SENSOR+RUMBLE+RAM+BATTERY (code 34)\n",
+        "ROM size: 8MByte (512 banks) (code 8)\n",
+        "RAM size: 64 KBytes (8 banks of 8Kbytes) (code 5)\n"}},
+      {"TETRIS\r\n5\r\n0\r\n0\r\n",
+       {"Cartridge type: MBC2 (code 5)\n", "RAM size: 512 bytes (nibbles) (code 0)\n"}},
+      {"ODD\r\n33\r\n9\r\n7\r\n",
+       {"Cartridge type: a code no cartridge uses (code 33)\n",
+        "ROM size: a code no cartridge uses (code 9)\n",
+        "RAM size: a code no cartridge uses (code 7)\n"}},
+  };
+  for (const auto &c : cases) {
+    const std::string text = dump_report(ImageKind::save_ram, outcome_of("save"),
+                                         ReportContext{"Ravelquist 1.4", "COM3", c.reply, {}});
+    for (const std::string &line : c.lines) {
+      EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+    }
+  }
+  const std::string junk = dump_report(ImageKind::save_ram, outcome_of("save"),
+                                       ReportContext{"Ravelquist 1.4", "COM3", "x\r\ny\r\n", {}});
+  EXPECT_EQ(junk.find("Cartridge type:"), std::string::npos) << junk;
 }
 
 // Names and lines from outside read as the console shows them, and the

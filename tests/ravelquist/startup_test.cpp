@@ -181,8 +181,22 @@ TEST_F(StartUp, AListNamedWithDatThatCannotBeUsedEndsItBeforeThePortOpens) {
 }
 
 TEST(PausesBeforeExit, OnlyInAWindowOfItsOwnAndNotWhenTurnedOff) {
-  EXPECT_TRUE(pauses_before_exit(true, false));
-  EXPECT_FALSE(pauses_before_exit(true, true));
-  EXPECT_FALSE(pauses_before_exit(false, false));  // a shell's console, or piped input
-  EXPECT_FALSE(pauses_before_exit(false, true));
+  const struct {
+    const char *what;
+    ConsoleFacts console;
+    bool pauses;
+  } cases[] = {
+      {"double-clicked", {1, true, false, true}, true},
+      {"double-clicked into Windows Terminal", {1, true, false, false}, true},
+      {"from a command prompt", {2, true, false, true}, false},
+      {"input from a pipe", {1, false, false, true}, false},
+      {"no console (POSIX)", {}, false},
+      {"Wine in a Unix terminal", {1, true, true, false}, false},
+      {"Wine's own console window", {1, true, true, true}, true},
+      {"Wine, from a Windows program's console", {2, true, true, true}, false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(pauses_before_exit(c.console, false), c.pauses) << c.what;
+    EXPECT_FALSE(pauses_before_exit(c.console, true)) << c.what;  // --no-pause
+  }
 }

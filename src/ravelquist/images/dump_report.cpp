@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "host/part_file.h"
+#include "ravelquist/decimal.h"
 #include "ravelquist/images/rom_header_layout.h"
 #include "ravelquist/link/header.h"
+#include "ravelquist/link/header_tables.h"
 #include "ravelquist/link/reply.h"
 #include "ravelquist/shown_text.h"
 
@@ -110,6 +112,18 @@ void rom_header_lines(const DumpOutcome &outcome, std::string &text) {
   line("Logo", logo_text(check_logo(outcome.tally)));
 }
 
+// The full names of the reader's codes, which the header lines give as
+// numbers and the display names only as far as its tables go.
+void code_name_lines(int cartridge_type, int rom_code, int ram_code, std::string &text) {
+  auto line = [&text](const char *key, const char *name, int code) {
+    text += std::string(key) + ": " + (name ? name : "a code no cartridge uses") + " (code " +
+            std::to_string(code) + ")\n";
+  };
+  line("Cartridge type", cartridge_type_full_name(cartridge_type), cartridge_type);
+  line("ROM size", rom_size_full_name(rom_code, cartridge_type), rom_code);
+  line("RAM size", ram_size_full_name(ram_code, cartridge_type), ram_code);
+}
+
 }  // namespace
 
 std::string iso_8601(const LocalTime &when) {
@@ -132,9 +146,13 @@ std::string dump_report(ImageKind kind, const DumpOutcome &outcome, const Report
   line("Port", shown(context.port));
   line("Image", shown(outcome.file));
   line("Kind", kind == ImageKind::rom ? "ROM" : "save RAM");
-  const std::vector<std::string> reply = read_header_reply(context.header_text).lines;
-  if (reply.empty()) line("Header", "none came from the reader");
-  for (const std::string &reply_line : reply) line("Header line", shown(reply_line));
+  const HeaderReply reply = read_header_reply(context.header_text);
+  if (reply.lines.empty()) line("Header", "none came from the reader");
+  for (const std::string &reply_line : reply.lines) line("Header line", shown(reply_line));
+  if (reply.is_header) {
+    code_name_lines(read_decimal(reply.lines[1]), read_decimal(reply.lines[2]),
+                    read_decimal(reply.lines[3]), text);
+  }
   if (kind == ImageKind::rom && outcome.bytes >= static_cast<long long>(ImageTally::HEAD_SIZE)) {
     rom_header_lines(outcome, text);
   }
