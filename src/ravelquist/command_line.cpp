@@ -15,8 +15,8 @@ using Option = OptionEntry<CommandLine>;
 
 const Option options_table[] = {
     {"port", 'p', "PORT",
-     device_paths ? "the reader's port: COMn or a device path"
-                  : "the reader's port: COM1 to COM255",
+     device_paths ? "the reader's port: COMn, a device path or auto"
+                  : "the reader's port: COM1 to COM255, or auto",
      [](CommandLine &o, const std::string &value) { o.port = value; return std::string(); }},
     {"list", 'l', nullptr, "show the serial ports present, then exit",
      [](CommandLine &o, const std::string &) { o.list = true; return std::string(); }},

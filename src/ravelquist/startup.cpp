@@ -97,6 +97,7 @@ std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks,
   checks.save_passes = options.passes.value_or(options.command ? 2 : 1);
   choose_progress(options);
   if (chosen) {
+    if (const std::optional<int> status = resolve_auto_port(*chosen)) return status;
     choose_port(*chosen);
   } else {
     read_config();

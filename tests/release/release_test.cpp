@@ -262,6 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"--ver", {"--verify", "--version"}},
         CompletionCase{"--port COM1", {"COM1", "COM10", "COM11", "COM12", "COM13", "COM14", "COM15", "COM16"}},
         CompletionCase{"-p COM", every_com_port()},
+        CompletionCase{"--port a", {"auto"}},
         CompletionCase{"--port=COM2", {"--port=COM2"}},  // as one word
         CompletionCase{"--port = COM2", {"COM2"}},       // "=" breaking words
         CompletionCase{"--dat no", {"nointro.dat", "notes.txt"}},
