@@ -55,6 +55,10 @@ const Option options_table[] = {
        o.passes = value[0] - '0';
        return std::string();
      }},
+    {"rename", '\0', nullptr, "verify: give each verified image its name in the lists",
+     [](CommandLine &o, const std::string &) { o.rename = true; return std::string(); }},
+    {"missing", '\0', "SET", "verify: list the games of the lists' SET that are not here",
+     [](CommandLine &o, const std::string &value) { o.missing_set = value; return std::string(); }},
     {"directory", 'C', "DIR", "work in DIR: config.ini, lists and images",
      [](CommandLine &o, const std::string &value) { o.directory = value; return std::string(); }},
 };
@@ -76,7 +80,12 @@ const Command commands_table[] = {
     {"erase-save", nullptr, false, "fill the save RAM with 0xFF, after a backup of it", false},
     {"photos", PHOTOS_SYNOPSIS, false, "turn a Game Boy Camera save into PNG files (no reader)",
      true},
+    {"verify", "[FILE|DIR]...", false,
+     "check images against the lists and their own headers (no reader)", false},
 };
+
+// The command on image files alone, which takes any number of them.
+constexpr const char *VERIFY = "verify";
 
 const Command *find_command(const std::string &word) {
   for (const Command &command : commands_table) {
@@ -90,6 +99,10 @@ std::string take_operand(CommandLine &o, const std::string &argument) {
   const Command *named = o.command ? nullptr : find_command(argument);
   if (named != nullptr && !named->own_command_line) {
     o.command = argument;
+    return "";
+  }
+  if (o.command == VERIFY) {
+    o.command_arguments.push_back(argument);
     return "";
   }
   if (o.command && find_command(*o.command)->file != nullptr && !o.file && !argument.empty()) {
@@ -124,6 +137,10 @@ ParsedCommandLine parse_command_line(const std::vector<std::string> &arguments) 
     parsed.error = *o.command + " needs a FILE";
   } else if (o.json && !o.command) {
     parsed.error = "--json needs a command";
+  } else if ((o.rename || o.missing_set) && o.command != VERIFY) {
+    parsed.error = std::string(o.rename ? "--rename" : "--missing") + " goes only with verify";
+  } else if (o.rename && o.missing_set) {
+    parsed.error = "--rename and --missing go with verify one at a time";
   }
   return parsed;
 }
@@ -132,8 +149,9 @@ std::string usage_line(const std::string &error) {
   return "ravelquist: " + error +
          "; usage: ravelquist [--port PORT] [--list] [--dat FILE]... [--verify] [--no-pause] "
          "[--help] [--version] [--backup] [--progress MODE] [--passes N] [-C DIR] [--yes] "
-         "[--no-verify] [--no-backup] [--json] [--report] [info | dump-rom [FILE] | "
-         "dump-save [FILE] | write-save FILE | erase-save]";
+         "[--no-verify] [--no-backup] [--json] [--report] [--rename] [--missing SET] "
+         "[info | dump-rom [FILE] | dump-save [FILE] | write-save FILE | erase-save | "
+         "verify [FILE|DIR]...]";
 }
 
 std::string help_text() {
@@ -156,5 +174,6 @@ std::string help_text() {
 }
 
 bool needs_reader(const CommandLine &options) {
-  return !options.command || !find_command(*options.command)->own_command_line;
+  return !options.command ||
+         (!find_command(*options.command)->own_command_line && options.command != VERIFY);
 }

@@ -17,8 +17,11 @@ struct CommandLine {
   // A one-shot command instead of the menu, and its file.
   std::optional<std::string> command;  // "info", "dump-rom", ... as typed
   std::optional<std::string> file;
-  // The words after a command with a command line of its own ("photos").
+  // The words after a command with a command line of its own ("photos"),
+  // and verify's FILEs and DIRs.
   std::vector<std::string> command_arguments;
+  bool rename = false;                     // verify gives verified images their list names
+  std::optional<std::string> missing_set;  // verify lists the games of this set not held
   bool yes = false;        // the write is confirmed
   bool no_verify = false;  // a command's write is not read back
   bool no_backup = false;  // a command's write does not keep the save first

@@ -11,6 +11,7 @@
 #include "ravelquist/commands/image_report.h"
 #include "ravelquist/commands/photos_command.h"
 #include "ravelquist/commands/save_backup.h"
+#include "ravelquist/commands/verify_command.h"
 #include "ravelquist/commands/write_refusal.h"
 #include "ravelquist/console.h"
 #include "ravelquist/images/dump.h"
@@ -269,6 +270,7 @@ int run_command(const ParsedCommandLine &command) {
   if (*command.options.command == "photos") {
     return run_photos_command(command.options.command_arguments);
   }
+  if (*command.options.command == "verify") return run_verify_command(command.options);
   std::FILE *json_output = nullptr;
   if (command.options.json) {
     json_output = divert_output_to_errors();

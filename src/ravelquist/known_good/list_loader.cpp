@@ -80,7 +80,7 @@ std::vector<KnownGoodList> load_known_good_lists(const std::vector<std::string> 
     }
     std::printf("Known-good list: %s (%zu entries).\n", shown(file).c_str(),
                 parsed.entries.size());
-    lists.push_back(KnownGoodList{file, std::move(parsed.entries)});
+    lists.push_back(KnownGoodList{file, std::move(parsed.entries), std::move(parsed.set_name)});
   }
   std::fflush(stdout);
   return lists;
