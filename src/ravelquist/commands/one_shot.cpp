@@ -270,7 +270,10 @@ int run_command(const ParsedCommandLine &command) {
   if (*command.options.command == "photos") {
     return run_photos_command(command.options.command_arguments);
   }
-  if (*command.options.command == "verify") return run_verify_command(command.options);
+  const CommandLine &options = command.options;
+  if (*options.command == "verify" && !options.help && !options.version && !options.list) {
+    return run_verify_command(options);
+  }
   std::FILE *json_output = nullptr;
   if (command.options.json) {
     json_output = divert_output_to_errors();

@@ -17,11 +17,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-int refuse(const std::string &line) {
-  std::fprintf(stderr, "ravelquist: %s\n", line.c_str());
-  return STATUS_REFUSED;
-}
-
 int status_of(const std::vector<CheckedImage> &images) {
   int status = 0;
   for (const CheckedImage &image : images) {
@@ -68,55 +63,79 @@ json image_json(const CheckedImage &image) {
   return object;
 }
 
-// Where the results go: standard output, or the JSON object's lines.
-struct Results {
-  std::FILE *output;
-  bool json;
-  std::vector<std::string> lines;
+// Where the results go: standard output, or the JSON object's lines on
+// standard error, with the object at the end.
+class Results {
+ public:
+  Results(std::FILE *output, bool json) : output_(output), json_(json) {}
 
   void say(const std::string &line) {
-    lines.push_back(line);
-    std::fprintf(json ? stderr : output, "%s\n", line.c_str());
+    object_["findings"].push_back(line);
+    std::fprintf(json_ ? stderr : output_, "%s\n", line.c_str());
   }
+  // The line that says why nothing was checked, as it is or after "ravelquist: ".
+  int refuse_with_line(const std::string &line) {
+    object_["findings"].push_back(line);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return finish(STATUS_REFUSED);
+  }
+  int refuse(const std::string &reason) { return refuse_with_line("ravelquist: " + reason); }
+  json &object() { return object_; }
+
+  int finish(int status) {
+    std::fflush(stdout);
+    if (json_) {
+      object_["exit_status"] = status;
+      const std::string text = object_.dump(-1, ' ', false, json::error_handler_t::replace);
+      std::fprintf(output_, "%s\n", text.c_str());
+    }
+    std::fclose(output_);
+    return status;
+  }
+
+ private:
+  std::FILE *output_;
+  bool json_;
+  json object_ = {{"command", "verify"}, {"exit_status", 0},  {"images", json::array()},
+                  {"summary", nullptr},  {"missing", nullptr}, {"findings", json::array()}};
 };
 
 }  // namespace
 
 int run_verify_command(const CommandLine &options) {
+  // The lists' lines are not results: they go to standard error.
+  std::FILE *output = divert_output_to_errors();
+  if (output == nullptr) {
+    std::fprintf(stderr, "ravelquist: standard output could not be kept for the results.\n");
+    return STATUS_REFUSED;
+  }
+  Results results(output, options.json);
   if (options.directory) {
     const FileResult entered = enter_folder(*options.directory);
     if (!entered.ok()) {
-      return refuse("can not work in " + shown(*options.directory) + ": " + entered.reason);
+      return results.refuse("can not work in " + shown(*options.directory) + ": " +
+                            entered.reason);
     }
   }
   const ImagesToCheck named = images_to_check(options.command_arguments);
-  for (const std::string &missing : named.missing) {
-    std::fprintf(stderr, "%s\n",
-                 usage_line("verify: there is no file or folder " + shown(missing)).c_str());
+  if (!named.missing.empty()) {
+    return results.refuse_with_line(
+        usage_line("verify: there is no file or folder " + shown(named.missing.front())));
   }
-  if (!named.missing.empty()) return STATUS_REFUSED;
-
-  // The lists' lines are not results: they go to standard error.
-  std::FILE *output = divert_output_to_errors();
-  if (output == nullptr) return refuse("standard output could not be kept for the results.");
-  Results results{output, options.json, {}};
   const std::vector<KnownGoodList> lists =
       load_known_good_lists(find_list_files(options.dat_files));
   const std::vector<std::string> unused = lists_not_loaded(options.dat_files, lists);
-  for (const std::string &file : unused) {
-    refuse("the list " + shown(file) + " named with --dat can not be used, so nothing was checked.");
+  if (!unused.empty()) {
+    return results.refuse("the list " + shown(unused.front()) +
+                          " named with --dat can not be used, so nothing was checked.");
   }
-  if (!unused.empty()) return STATUS_REFUSED;
   if (lists.empty()) {
-    return refuse("no known-good list to check against: put a list (*.dat) in the working "
-                  "folder, or name one with --dat.");
+    return results.refuse("no known-good list to check against: put a list (*.dat) in the "
+                          "working folder, or name one with --dat.");
   }
 
   std::vector<CheckedImage> images;
   for (const std::string &file : named.files) images.push_back(check_image(file, lists));
-  json object = {{"command", "verify"}, {"exit_status", 0}, {"images", json::array()},
-                 {"summary", nullptr},  {"missing", nullptr}, {"findings", nullptr}};
-  int status = 0;
   if (options.missing_set) {
     const SetHoldings holdings = set_holdings(lists, *options.missing_set, images);
     if (!holdings.set_found) {
@@ -124,33 +143,26 @@ int run_verify_command(const CommandLine &options) {
       for (const KnownGoodList &list : lists) {
         if (!list.set_name.empty()) sets += (sets.empty() ? "" : ", ") + shown(list.set_name);
       }
-      return refuse("no known-good list holds the set \"" + shown(*options.missing_set) +
-                    "\"" + (sets.empty() ? "; none names its set." : "; they hold: " + sets + "."));
+      return results.refuse("no known-good list holds the set \"" +
+                            shown(*options.missing_set) + "\"" +
+                            (sets.empty() ? "; none names its set." : "; they hold: " + sets + "."));
     }
     for (const std::string &game : holdings.missing) results.say(shown(game));
     results.say("have " + std::to_string(holdings.held) + " of " + std::to_string(holdings.games));
-    object["missing"] = {{"set", *options.missing_set},
-                         {"games", holdings.missing},
-                         {"have", holdings.held},
-                         {"of", holdings.games}};
-  } else {
-    if (options.rename) rename_to_list_names(images);
-    for (const CheckedImage &image : images) {
-      results.say(checked_line(image));
-      for (const std::string &line : image.rename_lines) results.say(line);
-      object["images"].push_back(image_json(image));
-    }
-    results.say(summary_line(images));
-    object["summary"] = results.lines.back();
-    status = status_of(images);
+    results.object()["missing"] = {{"set", *options.missing_set},
+                                   {"games", holdings.missing},
+                                   {"have", holdings.held},
+                                   {"of", holdings.games}};
+    return results.finish(0);
   }
-  if (options.json) {
-    object["exit_status"] = status;
-    object["findings"] = results.lines;
-    std::fputs(object.dump(-1, ' ', false, json::error_handler_t::replace).c_str(), output);
-    std::fputs("\n", output);
+  if (options.rename) rename_to_list_names(images);
+  for (const CheckedImage &image : images) {
+    results.say(checked_line(image));
+    for (const std::string &line : image.rename_lines) results.say(line);
+    results.object()["images"].push_back(image_json(image));
   }
-  std::fflush(stdout);
-  std::fclose(output);
-  return status;
+  const std::string summary = summary_line(images);
+  results.say(summary);
+  results.object()["summary"] = summary;
+  return results.finish(status_of(images));
 }
