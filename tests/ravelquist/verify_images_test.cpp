@@ -11,6 +11,7 @@
 #include "crc_forgery.h"
 #include "scratch.h"
 #include "test_rom.h"
+#include "this_system.h"
 
 namespace {
 
@@ -200,6 +201,33 @@ TEST(VerifyRename, ANameTakenIsNeverReplaced) {
   EXPECT_FALSE(images[3].renamed_to);
   EXPECT_EQ(read_file("copy.gb"), kTetris);
   EXPECT_EQ(names_here().size(), 5u);
+}
+
+// A link is neither renamed nor replaced: the file it leads to stays as it was.
+TEST(VerifyRename, NeverRenamesOrReplacesALink) {
+  if (!kMakesLinks) GTEST_SKIP() << kNotOnThisSystem;
+  ScratchDir scratch;
+  const std::vector<KnownGoodList> lists = {
+      list_of({entry("Tetris (World)", "Tetris (World).gb", kTetris),
+               entry("Zelda (USA)", "Zelda (USA).gb", kZelda)})};
+  fs::create_directory("kept");
+  write_file("kept/tetris.gb", kTetris);
+  write_file("kept/other.gb", kUnlisted);
+  make_link("kept/tetris.gb", "linked.gb");
+  make_link("kept/other.gb", "Zelda (USA).gb");
+  write_file("zelda.gb", kZelda);
+  std::vector<CheckedImage> images = checked({}, lists);
+  ASSERT_EQ(images.size(), 3u);  // "Zelda (USA).gb", "linked.gb", "zelda.gb"
+  rename_to_list_names(images);
+  EXPECT_EQ(images[1].rename_lines,
+            std::vector<std::string>{"Left linked.gb as it is: it is no plain file."});
+  EXPECT_EQ(images[2].rename_lines,
+            std::vector<std::string>{"Left zelda.gb as it is: Zelda (USA).gb stands there and is "
+                                     "not a file to move aside."});
+  EXPECT_EQ(names_here(), (std::set<std::string>{"Zelda (USA).gb", "kept", "linked.gb",
+                                                 "zelda.gb"}));
+  EXPECT_EQ(read_file("kept/other.gb"), kUnlisted);
+  EXPECT_TRUE(fs::is_symlink("Zelda (USA).gb"));
 }
 
 // Whatever a list calls a ROM, the name stays a plain one in the image's folder.

@@ -204,6 +204,11 @@ void rename_to_list_names(std::vector<CheckedImage> &images) {
     const std::string from = now_at(moves, image.file);
     const std::string name = list_name_for(image);
     if (name.empty() || name == file_name_of(from)) continue;
+    // A link is the user's way to a file kept elsewhere: it keeps its name.
+    if (!is_plain_file(from)) {
+      image.rename_lines.push_back("Left " + shown(from) + " as it is: it is no plain file.");
+      continue;
+    }
     const std::string to = path_in(folder_of(from), name);
     if (!move_beside(from, to, moves, image.rename_lines)) continue;
     image.renamed_to = to;
