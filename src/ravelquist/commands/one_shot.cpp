@@ -11,6 +11,7 @@
 #include "ravelquist/commands/image_report.h"
 #include "ravelquist/commands/photos_command.h"
 #include "ravelquist/commands/save_backup.h"
+#include "ravelquist/commands/verify_command.h"
 #include "ravelquist/commands/write_refusal.h"
 #include "ravelquist/console.h"
 #include "ravelquist/images/dump.h"
@@ -210,7 +211,8 @@ int run_job(Job &job) {
     case Command::erase_save:
       return run_write(job, true);
     case Command::photos:
-      break;  // no job on the reader: run_command runs it before any
+    case Command::verify:
+      break;  // no job on the reader: run_command runs them before any
   }
   return STATUS_REFUSED;
 }
@@ -274,6 +276,10 @@ int run_command(const ParsedCommandLine &command) {
   if (*command.options.command == Command::photos) {
     if (const std::optional<int> status = enter_working_folder(command.options)) return *status;
     return run_photos_command(command.options.command_arguments);
+  }
+  const CommandLine &options = command.options;
+  if (*options.command == Command::verify && !options.help && !options.version && !options.list) {
+    return run_verify_command(options);
   }
   std::FILE *json_output = nullptr;
   if (command.options.json) {
