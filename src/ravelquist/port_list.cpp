@@ -6,8 +6,12 @@
 
 #include "rs232/rs232.h"
 
+std::vector<std::string> port_list_lines() {
+  std::vector<std::string> ports = RS232_ListPorts();
+  if (ports.empty()) ports.push_back("No serial ports found");
+  return ports;
+}
+
 void print_port_list() {
-  const std::vector<std::string> ports = RS232_ListPorts();
-  if (ports.empty()) std::printf("No serial ports found\n");
-  for (const std::string &port : ports) std::printf("%s\n", port.c_str());
+  for (const std::string &line : port_list_lines()) std::printf("%s\n", line.c_str());
 }

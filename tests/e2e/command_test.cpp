@@ -126,7 +126,7 @@ TEST_P(DumpCommandTest, JsonAndReportHoldTheImagesHashes) {
   EXPECT_EQ(got["passes"], save ? 2 : 1);
   EXPECT_EQ(got["passes_agree"], save ? json(true) : json(nullptr));
   EXPECT_EQ(got["blank"], save ? json(false) : json(nullptr));
-  EXPECT_EQ(got["findings"], json::array());
+  EXPECT_EQ(got["findings"], json::array({"Report: " + std::string(c.image) + ".txt."}));
   EXPECT_EQ(got["known_good"]["verdict"], "none");
   EXPECT_TRUE(got["kept_earlier_as"].is_null());
   EXPECT_TRUE(got["save_backup"].is_null());

@@ -161,6 +161,7 @@ enum class Waiting {
   question,  // the question before a write
 };
 
+const std::string kStillSending = "The reader is still sending; waiting for it to go quiet...";
 const std::string kHeaderInterrupted =
     "Interrupted while waiting for the cartridge's header: nothing more was asked of the reader.";
 
@@ -202,8 +203,7 @@ class OutsideAJobTest : public EndToEndTest,
     switch (moment.waiting) {
       case Waiting::pause: return printed(banner(1));
       case Waiting::reply: return reader().wait_for_log("HEADER");
-      case Waiting::flood:
-        return printed("The reader is still sending; waiting for it to go quiet...\n");
+      case Waiting::flood: return printed(kStillSending + "\n");
       case Waiting::menu: return program().expect(kMenu);
       case Waiting::question: {
         testing::AssertionResult step = program().expect(kMenu);
@@ -242,7 +242,10 @@ TEST_P(OutsideAJobTest, EndsWithTheSignalsStatusAfterALineThatSaysWhatStopped) {
     ASSERT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     const nlohmann::json object = nlohmann::json::parse(out);
     EXPECT_EQ(object["exit_status"], stop.status);
-    EXPECT_EQ(object["findings"], nlohmann::json::array({moment.line}));
+    // Every line it showed: a flooding reader's notice comes first.
+    nlohmann::json findings = nlohmann::json::array({moment.line});
+    if (moment.waiting == Waiting::flood) findings.insert(findings.begin(), kStillSending);
+    EXPECT_EQ(object["findings"], findings);
     EXPECT_TRUE(object["header"].is_null());
   }
   std::string heard;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fake_line.h"
+#include "ravelquist/cli/console_events.h"
 #include "host/part_file.h"
 #include "ravelquist/known_good/dump_hash.h"
 #include "rs232/rs232.h"
@@ -19,6 +20,8 @@
 #include "this_system.h"
 
 namespace {
+
+ConsoleEvents console;  // the jobs' lines, as the menu shows them
 
 HeaderCodes announcing(int rom_code) {
   HeaderCodes codes;
@@ -76,7 +79,7 @@ class WriteToFile : public testing::Test {
   void SetUp() override { fake::reset(); }
   std::string dump(const HeaderCodes &codes, const std::vector<KnownGoodList> &lists = {}) {
     return output_of(
-        [&] { end = write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, codes, lists); });
+        [&] { end = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, codes, lists); });
   }
   ReaderLine line;
   JobEnd end = JobEnd::done;
@@ -347,7 +350,7 @@ TEST_F(WriteToFile, WritesNoFileForACartridgeWithoutSaveRam) {
     if (earlier_save) write_file("GAME.sav", earlier);
     DumpOutcome outcome;
     const std::string printed = output_of([&] {
-      write_to_file(line, "GAME.sav", "READRAM\n", ImageKind::save_ram, announcing(0), {},
+      write_to_file(line, console, "GAME.sav", "READRAM\n", ImageKind::save_ram, announcing(0), {},
                     &outcome);
     });
     EXPECT_EQ(printed, "\nNothing was received: the cartridge announces no save RAM.");
@@ -383,7 +386,7 @@ TEST_F(WriteToFile, HandsBackTheSizeItMeasuredAgainst) {
     fake::set_reader(streaming(c.image));
     DumpOutcome outcome;
     output_of([&] {
-      write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(c.rom_code), {},
+      write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, announcing(c.rom_code), {},
                     &outcome);
     });
     EXPECT_EQ(outcome.expected_bytes, c.expected) << c.what;
@@ -547,7 +550,7 @@ TEST_F(WriteToFile, KeepsADatedCopyUnderANameOfItsOwn) {
     fake::set_reader(streaming(c.image));
     DumpOutcome outcome;
     output_of([&] {
-      write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), {}, &outcome, 1,
+      write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), {}, &outcome, 1,
                     when);
     });
     EXPECT_EQ(outcome.file, c.file) << c.what;
@@ -626,7 +629,7 @@ TEST_F(WriteToFile, HandsBackWhatItMadeAndPrinted) {
     fake::set_reader(streaming(c.image));
     DumpOutcome outcome;
     const std::string printed = output_of([&] {
-      write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(1), {}, &outcome);
+      write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, announcing(1), {}, &outcome);
     });
     EXPECT_EQ(outcome.file, c.file) << c.what;
     EXPECT_EQ(read_file(outcome.file), c.image) << c.what;
@@ -686,7 +689,7 @@ TEST_F(WriteToFile, TrustsAnImageOnlyWhenItsPassesAgree) {
     DumpOutcome outcome;
     const int passes = static_cast<int>(c.passes.size());
     const std::string printed = output_of([&] {
-      write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), {}, &outcome,
+      write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), {}, &outcome,
                     passes);
     });
     std::string commands;
@@ -724,7 +727,7 @@ TEST_F(WriteToFile, DoesNotCompareAPassThatTheReaderCutOff) {
   });
   DumpOutcome outcome;
   const std::string printed = output_of([&] {
-    end = write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), {}, &outcome,
+    end = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), {}, &outcome,
                         2);
   });
   EXPECT_EQ(end, JobEnd::reader_gone);
@@ -780,7 +783,7 @@ TEST_F(WriteToFile, TrustsAStrangeLogoOnlyWhenAListVerifiesIt) {
     fake::set_reader(streaming(c.image));
     DumpOutcome outcome;
     const std::string printed = output_of([&] {
-      write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), c.lists,
+      write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), c.lists,
                     &outcome, c.passes);
     });
     EXPECT_EQ(printed.find("\nThe logo bytes (0x104 to 0x133)") != std::string::npos,

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ravelquist/commands/save_backup.h"
+#include "ravelquist/jobs/save_backup.h"
 #include "ravelquist/images/dump_outcome.h"
 #include "ravelquist/known_good/read_back.h"
 #include "ravelquist/link/header.h"

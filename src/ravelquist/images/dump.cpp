@@ -14,18 +14,15 @@
 #include "ravelquist/known_good/dump_hash.h"
 #include "ravelquist/known_good/verdict.h"
 #include "ravelquist/link/dump_stream.h"
-#include "ravelquist/progress_bar.h"
 
 namespace {
 
 // Why the last file operation failed, in the system's words.
 std::string last_error() { return std::strerror(errno != 0 ? errno : EIO); }
 
-// Prints one line after the progress and keeps it among the dump's findings.
-void say(DumpOutcome &outcome, const std::string &line) {
-  std::printf("\n%s", line.c_str());
-  outcome.findings.push_back(line);
-}
+// Keeps one line among the dump's findings, which the dump then tells in
+// their order.
+void say(DumpOutcome &outcome, const std::string &line) { outcome.findings.push_back(line); }
 
 // The known-good lists' view of a ROM dump, hashed as its blocks arrive;
 // also the hashes a caller asked for. Saves are not looked up: the lists
@@ -185,18 +182,13 @@ void keep_dated_copy(PartFile &part, const std::string &file_name, const LocalTi
   }
 }
 
-}  // namespace
-
-JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char *command,
-                     ImageKind kind, const HeaderCodes &header,
-                     const std::vector<KnownGoodList> &known_good, DumpOutcome *wanted,
-                     int passes, const std::optional<LocalTime> &dated_at) {
-  DumpOutcome local;
-  DumpOutcome &outcome = wanted != nullptr ? *wanted : local;
-  outcome = DumpOutcome{};
+// write_to_file's steps, with the findings kept in `outcome` for it to tell.
+JobEnd dump_and_keep(ReaderLine &line, JobEvents &events, const std::string &file_name,
+                     const char *command, ImageKind kind, const HeaderCodes &header,
+                     const std::vector<KnownGoodList> &known_good, bool hashes_wanted,
+                     DumpOutcome &outcome, int passes, const std::optional<LocalTime> &dated_at) {
   const auto announced = announced_size(kind, header);
   outcome.expected_bytes = announced;
-  std::fflush(stdout);
   const std::string name = dated_at ? dated_name(file_name, *dated_at) : file_name;
   PartFile part(name);
   const auto say_leftovers = [&] {
@@ -213,7 +205,7 @@ JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char 
   }
 
   ImageTally &tally = outcome.tally;
-  KnownGoodCheck check(kind, known_good, wanted != nullptr);
+  KnownGoodCheck check(kind, known_good, hashes_wanted);
   PassComparison comparison(tally.bytes);
   std::string write_error;
   DumpStream stream;
@@ -221,13 +213,13 @@ JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char 
   long line_errors = 0;
   const long long started_ms = monotonic_ms();
   for (int pass = 1; pass <= passes; ++pass) {
-    TransferProgress progress(outcome.expected_bytes,
-                              passes == 1 ? "" : "Pass " + std::to_string(pass) + " of " +
-                                                     std::to_string(passes));
+    events.transfer_started(outcome.expected_bytes,
+                            passes == 1 ? "" : "Pass " + std::to_string(pass) + " of " +
+                                                   std::to_string(passes));
     comparison.start_pass();
-    stream = receive_dump(line, command, announced, [&](const ReceivedBlock &block) {
+    stream = receive_dump(line, events, command, announced, [&](const ReceivedBlock &block) {
       const size_t count = static_cast<size_t>(block.count);
-      progress.block(block.count, block.count);
+      events.transfer_progress(block.count, block.count);
       if (pass > 1) {
         comparison.add(block.bytes, block.count);
         return;
@@ -241,7 +233,7 @@ JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char 
       tally_block(tally, block.bytes, block.count);
       check.add(block);
     });
-    progress.finish();
+    events.transfer_finished();
     capped = capped || stream.capped;
     line_errors += stream.line_errors;
     // A pass cut off by the reader or an interrupt is not compared.
@@ -313,4 +305,19 @@ JobEnd write_to_file(ReaderLine &line, const std::string &file_name, const char 
     keep_image(part, file_name, verdict, tally.size, outcome);
   }
   return stream.end;
+}
+
+}  // namespace
+
+JobEnd write_to_file(ReaderLine &line, JobEvents &events, const std::string &file_name,
+                     const char *command, ImageKind kind, const HeaderCodes &header,
+                     const std::vector<KnownGoodList> &known_good, DumpOutcome *wanted,
+                     int passes, const std::optional<LocalTime> &dated_at) {
+  DumpOutcome local;
+  DumpOutcome &outcome = wanted != nullptr ? *wanted : local;
+  outcome = DumpOutcome{};
+  const JobEnd end = dump_and_keep(line, events, file_name, command, kind, header, known_good,
+                                   wanted != nullptr, outcome, passes, dated_at);
+  for (const std::string &finding : outcome.findings) events.say(LineKind::finding, finding);
+  return end;
 }

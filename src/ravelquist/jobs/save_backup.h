@@ -5,7 +5,8 @@
 #include <string>
 
 #include "ravelquist/images/dump_outcome.h"
-#include "ravelquist/job_end.h"
+#include "ravelquist/link/job_end.h"
+#include "ravelquist/link/job_events.h"
 #include "ravelquist/link/header.h"
 #include "ravelquist/link/reader_line.h"
 
@@ -21,5 +22,5 @@ struct SaveBackup {
 // trusted (kept as ".bad"), such as one whose passes differ, or one that no
 // file could take. The header announces save RAM: a write to a cartridge
 // without it is refused before this.
-JobEnd back_up_save(ReaderLine &line, const std::string &game_title, const HeaderCodes &header,
-                    int passes, SaveBackup &backup);
+JobEnd back_up_save(ReaderLine &line, JobEvents &events, const std::string &game_title,
+                    const HeaderCodes &header, int passes, SaveBackup &backup);
