@@ -88,6 +88,7 @@ TEST(DumpReport, SaysWhatItDoesNotKnow) {
   outcome.expected_bytes.reset();
   outcome.trusted = false;
   outcome.file = "GAME.gb.bad";
+  outcome.place = ImagePlace::bad;
   outcome.findings = {"Short dump: expected 32768 bytes, received 4."};
   const std::string text = dump_report(ImageKind::save_ram, outcome, ReportContext{});
   for (const char *line : {"Header: none came from the reader\n", "Expected size: not known\n",
@@ -146,4 +147,25 @@ TEST(WriteDumpReport, TakesOnlyAPartNoRunHolds) {
   report = write_dump_report(ImageKind::rom, outcome, ReportContext{});
   EXPECT_EQ(report.name, "GAME.gb.txt");
   EXPECT_EQ(report.error, "GAME.gb.txt.part: it is a folder");
+}
+
+// Where the image went is the outcome's word, whatever its name ends in.
+TEST(DumpReport, TellsAnUntrustedImageBesideTheEarlierOneByWhereItWent) {
+  DumpOutcome outcome = outcome_of("tiny");
+  outcome.trusted = false;
+  const struct {
+    const char *file;
+    ImagePlace place;
+    const char *trusted;
+  } cases[] = {
+      {"GAME.gb.bad", ImagePlace::bad, "Trusted: no, kept beside the earlier image\n"},
+      {"shelf.bad", ImagePlace::own_name, "Trusted: no\n"},
+      {"GAME.gb.part", ImagePlace::part, "Trusted: no\n"},
+  };
+  for (const auto &c : cases) {
+    outcome.file = c.file;
+    outcome.place = c.place;
+    const std::string text = dump_report(ImageKind::rom, outcome, ReportContext{});
+    EXPECT_NE(text.find(c.trusted), std::string::npos) << c.file << "\nin\n" << text;
+  }
 }

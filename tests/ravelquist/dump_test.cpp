@@ -78,11 +78,14 @@ class WriteToFile : public testing::Test {
  protected:
   void SetUp() override { fake::reset(); }
   std::string dump(const HeaderCodes &codes, const std::vector<KnownGoodList> &lists = {}) {
-    return output_of(
-        [&] { end = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, codes, lists); });
+    return output_of([&] {
+      end = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, codes, lists,
+                          &outcome);
+    });
   }
   ReaderLine line;
   JobEnd end = JobEnd::done;
+  DumpOutcome outcome;
   ScratchDir scratch;
 };
 
@@ -109,6 +112,7 @@ TEST_F(WriteToFile, ReplacesAnEarlierImageWithOneThatCanBeTrusted) {
     fake::set_reader(streaming(image));
     dump(announcing(0));
     EXPECT_EQ(read_file("GAME.gb"), image) << image.size();
+    EXPECT_EQ(outcome.place, ImagePlace::own_name);
     EXPECT_FALSE(file_exists("GAME.gb.bad"));
   }
 }
@@ -144,6 +148,7 @@ TEST_F(WriteToFile, KeepsTheEarlierImageAndPutsAnUntrustedDumpBesideIt) {
         << printed;
     EXPECT_EQ(read_file("GAME.gb"), earlier) << c.what;
     EXPECT_EQ(read_file("GAME.gb.bad"), c.image) << c.what;
+    EXPECT_EQ(outcome.place, ImagePlace::bad) << c.what;
     EXPECT_FALSE(file_exists("GAME.gb.part")) << c.what;
   }
 }
@@ -310,6 +315,7 @@ TEST_F(WriteToFile, SaysWhereTheImageIsWhenItCannotReplaceTheEarlierOne) {
   EXPECT_EQ(printed.rfind("#########32K\nCould not replace GAME.gb: ", 0), 0u) << printed;
   EXPECT_EQ(printed.substr(printed.rfind(". ")), ". The new image is kept as GAME.gb.part.");
   EXPECT_EQ(read_file("GAME.gb.part"), rom);
+  EXPECT_EQ(outcome.place, ImagePlace::part);
 
   fake::reset();  // an untrusted dump whose side name is taken
   std::filesystem::remove_all("GAME.gb");
@@ -324,6 +330,7 @@ TEST_F(WriteToFile, SaysWhereTheImageIsWhenItCannotReplaceTheEarlierOne) {
       << printed;
   EXPECT_EQ(read_file("GAME.gb"), earlier);
   EXPECT_EQ(read_file("GAME.gb.part"), rom.substr(0, 20000));
+  EXPECT_EQ(outcome.place, ImagePlace::part);
 }
 
 TEST_F(WriteToFile, StartsTheImageWithTheFirstByteOfTheAnswer) {

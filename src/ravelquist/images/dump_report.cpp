@@ -162,8 +162,7 @@ std::string dump_report(ImageKind kind, const DumpOutcome &outcome, const Report
   }
   if (outcome.findings.empty()) line("Finding", "none");
   for (const std::string &finding : outcome.findings) line("Finding", finding);
-  const std::string &file = outcome.file;
-  const bool beside = file.size() > 4 && file.compare(file.size() - 4, 4, ".bad") == 0;
+  const bool beside = outcome.place == ImagePlace::bad;
   line("Trusted", outcome.trusted ? "yes" : beside ? "no, kept beside the earlier image" : "no");
   if (outcome.kept_earlier_as) line("Earlier image kept as", shown(*outcome.kept_earlier_as));
   line("Passes", passes_text(outcome.passes));
