@@ -46,7 +46,7 @@ TEST(DumpReport, ReadsTheImagesOwnHeader) {
   rom[0x14D] = 0x00;
   const std::string text =
       dump_report(ImageKind::rom, outcome_of(rom),
-                  ReportContext{"Ravelquist 1.4", "COM3", "ZELDA DX\r\n3\r\n\x1b[2J", {}});
+                  ReportContext{"Ravelquist 1.4", "COM3", {"ZELDA DX", "3", "\x1b[2J"}, {}});
   for (const char *line : {"Port: COM3\n", "Header line: ZELDA DX\n", "Header line: 3\n",
                            "Header line: ?[2J\n", "ROM title: ZELDA DX\n",
                            "ROM CGB flag: 0x80 (Game Boy Color enhanced)\n",
@@ -74,7 +74,7 @@ TEST(DumpReport, IsUtf8WithTheConsolesTextFromOutside) {
   outcome.known_good->game = "Game\x1b[2J\xC3";
   outcome.known_good->list = "No-Intro \xE2\x80\x94 GB.dat";
   const std::string text = dump_report(
-      ImageKind::rom, outcome, ReportContext{"Ravelquist 1.4", "COM3", "T\xFF\xC2\x9B\r\n", {}});
+      ImageKind::rom, outcome, ReportContext{"Ravelquist 1.4", "COM3", {"T\xFF\xC2\x9B"}, {}});
   for (const char *line :
        {"Image: Pok\xC3\xA9mon.gb\n", "Header line: T??\n", "ROM title: \xC3\xA9T??x\n",
         "Known-good verdict: verified, Game?[2J? (No-Intro \xE2\x80\x94 GB.dat)\n"}) {

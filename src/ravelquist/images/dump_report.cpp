@@ -6,8 +6,6 @@
 
 #include "host/part_file.h"
 #include "ravelquist/images/rom_header_layout.h"
-#include "ravelquist/link/header.h"
-#include "ravelquist/link/reply.h"
 #include "ravelquist/shown_text.h"
 
 namespace {
@@ -134,7 +132,7 @@ std::string dump_report(ImageKind kind, const DumpOutcome &outcome, const Report
   line("Port", shown(context.port));
   line("Image", shown(outcome.file));
   line("Kind", kind == ImageKind::rom ? "ROM" : "save RAM");
-  const std::vector<std::string> reply = read_header_reply(context.header_text).lines;
+  const std::vector<std::string> &reply = context.header_lines;
   if (reply.empty()) line("Header", "none came from the reader");
   for (const std::string &reply_line : reply) line("Header line", shown(reply_line));
   if (kind == ImageKind::rom && outcome.bytes >= static_cast<long long>(ImageTally::HEAD_SIZE)) {

@@ -12,7 +12,7 @@
 struct ReportContext {
   std::string program;      // "Ravelquist 1.4"
   std::string port;         // as messages name it
-  std::string header_text;  // the reply to the header query, as it came
+  std::vector<std::string> header_lines;  // of the reply to the header query, as they came
   LocalTime made_at;
 };
 

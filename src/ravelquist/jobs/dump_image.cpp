@@ -43,7 +43,7 @@ DumpJob dump_image(ReaderLine &line, JobEvents &events, const CartridgeHeader &c
                                   header, checks.known_good, &outcome,
                                   rom ? checks.rom_passes : checks.save_passes));
   if (checks.report_images) {
-    job.report = report_image(request.kind, outcome, cartridge.reply, line, events);
+    job.report = report_image(request.kind, outcome, cartridge.lines, line, events);
   }
   if (job.end != JobEnd::done) {
     job.exit_status = exit_status(job.end);

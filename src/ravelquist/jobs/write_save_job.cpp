@@ -28,7 +28,7 @@ void back_up_and_write(ReaderLine &line, JobEvents &events, const CartridgeHeade
     job.end =
         back_up_save(line, events, game_title, header.codes, request.save_passes, backup);
     if (request.report) {
-      job.report = report_image(ImageKind::save_ram, backup.outcome, header.reply, line, events);
+      job.report = report_image(ImageKind::save_ram, backup.outcome, header.lines, line, events);
     }
     if (job.end != JobEnd::done) return;
     if (!backup.trusted) {

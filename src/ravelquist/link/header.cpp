@@ -48,7 +48,7 @@ CartridgeHeader read_cartridge_header(const CollectedReply &collected) {
   const HeaderReply reply = read_header_reply(collected.text);
   const auto &lines = reply.lines;
   CartridgeHeader header;
-  header.reply = collected.text;
+  header.lines = lines;
   HeaderCodes &codes = header.codes;
   codes.received = reply.is_header && !collected.cut;
   codes.not_a_header = !codes.received && !lines.empty();

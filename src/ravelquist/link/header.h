@@ -41,7 +41,7 @@ struct CartridgeHeader {
   // The first line's bytes, cut to the title's limit, when they are
   // printable text: what images are named after.
   std::optional<std::string> title;
-  std::string reply;  // as it came, NULs dropped
+  std::vector<std::string> lines;  // all of the reply's, as they came, NULs dropped
   // The reply held anything but line ends: the reader answered.
   bool answered() const { return codes.received || codes.not_a_header; }
 };
