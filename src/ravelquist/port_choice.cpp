@@ -52,7 +52,6 @@ void choose_port(const PortName &name) {
     const std::string device = com ? "\\\\.\\COM" + std::to_string(name.com) : name.path;
     RS232_SetDevice(cport_nr, device.c_str());
   }
-  port_name = port_label(name);
 }
 
 std::string port_label(const PortName &name) {

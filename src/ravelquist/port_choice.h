@@ -14,7 +14,7 @@ struct PortName {
 std::optional<PortName> parse_port_name(const std::string &text, std::string &error);
 
 // Makes the port reachable through the serial layer and records it in
-// cport_nr and port_name.
+// cport_nr.
 void choose_port(const PortName &name);
 
 // "COMn" or the path, as messages name the port.

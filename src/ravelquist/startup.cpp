@@ -100,9 +100,9 @@ std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks, Re
   } else {
     read_config();
     chosen = PortName{cport_nr + 1, ""};
-    port_name = port_label(*chosen);
   }
-  line = ReaderLine{cport_nr, port_name};
+  // The one line every job of the run is handed, made once from the choice.
+  line = ReaderLine{cport_nr, port_label(*chosen)};
   if (before_opening) {
     if (const std::optional<int> status = before_opening()) return status;
   }
