@@ -142,6 +142,26 @@ TEST_P(InterruptTest, MidUploadSaysTheSaveIsPartlyWritten) {
   EXPECT_FALSE(reader().logged("upload 8192"));
 }
 
+// With --json, the interrupt's line is among the findings, after every
+// other line shown.
+TEST_P(InterruptTest, MidUploadKeepsEveryLineShownAmongTheFindings) {
+  write_file(work() / "new.sav", pattern_bytes(8192));
+  ASSERT_TRUE(start_reader());
+  wire(1, reader().device());
+  start_program_with({"--json", "--yes", "--no-backup", "write-save", "new.sav"});
+  ASSERT_TRUE(reader().wait_for_log("WRITERAM"));
+  ASSERT_EQ(kill(program().pid(), GetParam().signal_number), 0);
+  ASSERT_TRUE(program().exits_with(GetParam().status));
+  ASSERT_TRUE(reader().stop());
+
+  const std::vector<std::string> findings =
+      nlohmann::json::parse(program().transcript())["findings"];
+  EXPECT_EQ(findings, shown_findings(program_errors()));
+  ASSERT_FALSE(findings.empty());
+  EXPECT_THAT(findings.back(), EndsWith(" bytes: the save in the cartridge is now partly "
+                                        "written. Write it again before you play."));
+}
+
 std::string stop_name(const testing::TestParamInfo<Stop> &info) { return info.param.name; }
 
 const Stop kCtrlC{"sigint", SIGINT, 130};
