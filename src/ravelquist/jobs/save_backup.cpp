@@ -6,16 +6,16 @@
 #include "ravelquist/images/image_name.h"
 #include "ravelquist/link/protocol.h"
 
-JobEnd back_up_save(ReaderLine &line, JobEvents &events, const std::string &game_title,
-                    const HeaderCodes &header, int passes, SaveBackup &backup) {
-  backup = SaveBackup{};
+SaveBackup back_up_save(ReaderLine &line, JobEvents &events, const std::string &game_title,
+                        const HeaderCodes &header, int passes) {
+  SaveBackup backup;
   const std::string file_name = image_file_name(game_title, ".sav");
   const LocalTime now = local_now();
   events.say(LineKind::opening,
              "Keeping the cartridge's save in " + dated_name(file_name, now) + "... ");
-  const JobEnd end = write_to_file(line, events, file_name, protocol::READ_RAM,
-                                   ImageKind::save_ram, header, {}, &backup.outcome, passes, now);
-  if (end != JobEnd::done) return end;
+  backup.end = write_to_file(line, events, file_name, protocol::READ_RAM, ImageKind::save_ram,
+                             header, {}, &backup.outcome, passes, now);
+  if (backup.end != JobEnd::done) return backup;
   backup.trusted = backup.outcome.trusted;
   // Another run may have taken the name in this second: the save is where the dump put it.
   std::string said = "The cartridge's save is kept in " + backup.outcome.file + ".";
@@ -26,5 +26,5 @@ JobEnd back_up_save(ReaderLine &line, JobEvents &events, const std::string &game
   }
   events.say(LineKind::finding, said);
   backup.outcome.findings.push_back(said);
-  return end;
+  return backup;
 }

@@ -11,6 +11,7 @@
 #include "ravelquist/link/reader_line.h"
 
 struct SaveBackup {
+  JobEnd end = JobEnd::done;
   bool trusted = false;  // the read may stand for the save: the write may go ahead
   DumpOutcome outcome;   // what that read gave
 };
@@ -22,5 +23,5 @@ struct SaveBackup {
 // trusted (kept as ".bad"), such as one whose passes differ, or one that no
 // file could take. The header announces save RAM: a write to a cartridge
 // without it is refused before this.
-JobEnd back_up_save(ReaderLine &line, JobEvents &events, const std::string &game_title,
-                    const HeaderCodes &header, int passes, SaveBackup &backup);
+SaveBackup back_up_save(ReaderLine &line, JobEvents &events, const std::string &game_title,
+                        const HeaderCodes &header, int passes);

@@ -24,9 +24,9 @@ void back_up_and_write(ReaderLine &line, JobEvents &events, const CartridgeHeade
                        const std::string &game_title, const SaveWriteRequest &request,
                        const SaveToWrite &save, const std::string &writing, SaveWriteJob &job) {
   if (request.back_up) {
-    SaveBackup &backup = job.backup.emplace();
-    job.end =
-        back_up_save(line, events, game_title, header.codes, request.save_passes, backup);
+    const SaveBackup &backup = job.backup.emplace(
+        back_up_save(line, events, game_title, header.codes, request.save_passes));
+    job.end = backup.end;
     if (request.report) {
       job.report = report_image(ImageKind::save_ram, backup.outcome, header.lines, line, events);
     }
