@@ -79,8 +79,8 @@ class WriteToFile : public testing::Test {
   void SetUp() override { fake::reset(); }
   std::string dump(const HeaderCodes &codes, const std::vector<KnownGoodList> &lists = {}) {
     return output_of([&] {
-      end = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, codes, lists,
-                          &outcome);
+      outcome = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, codes, lists);
+      end = outcome.end;
     });
   }
   ReaderLine line;
@@ -357,8 +357,8 @@ TEST_F(WriteToFile, WritesNoFileForACartridgeWithoutSaveRam) {
     if (earlier_save) write_file("GAME.sav", earlier);
     DumpOutcome outcome;
     const std::string printed = output_of([&] {
-      write_to_file(line, console, "GAME.sav", "READRAM\n", ImageKind::save_ram, announcing(0), {},
-                    &outcome);
+      outcome = write_to_file(line, console, "GAME.sav", "READRAM\n", ImageKind::save_ram,
+                              announcing(0), {});
     });
     EXPECT_EQ(printed, "\nNothing was received: the cartridge announces no save RAM.");
     EXPECT_EQ(outcome.file, "");
@@ -393,8 +393,8 @@ TEST_F(WriteToFile, HandsBackTheSizeItMeasuredAgainst) {
     fake::set_reader(streaming(c.image));
     DumpOutcome outcome;
     output_of([&] {
-      write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, announcing(c.rom_code), {},
-                    &outcome);
+      outcome = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom,
+                              announcing(c.rom_code), {});
     });
     EXPECT_EQ(outcome.expected_bytes, c.expected) << c.what;
     EXPECT_EQ(outcome.trusted, c.trusted) << c.what;
@@ -557,8 +557,8 @@ TEST_F(WriteToFile, KeepsADatedCopyUnderANameOfItsOwn) {
     fake::set_reader(streaming(c.image));
     DumpOutcome outcome;
     output_of([&] {
-      write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), {}, &outcome, 1,
-                    when);
+      outcome = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom,
+                              announcing(0), {}, 1, when);
     });
     EXPECT_EQ(outcome.file, c.file) << c.what;
     EXPECT_EQ(outcome.trusted, c.trusted) << c.what;
@@ -636,7 +636,8 @@ TEST_F(WriteToFile, HandsBackWhatItMadeAndPrinted) {
     fake::set_reader(streaming(c.image));
     DumpOutcome outcome;
     const std::string printed = output_of([&] {
-      write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, announcing(1), {}, &outcome);
+      outcome = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom,
+                              announcing(1), {});
     });
     EXPECT_EQ(outcome.file, c.file) << c.what;
     EXPECT_EQ(read_file(outcome.file), c.image) << c.what;
@@ -696,8 +697,8 @@ TEST_F(WriteToFile, TrustsAnImageOnlyWhenItsPassesAgree) {
     DumpOutcome outcome;
     const int passes = static_cast<int>(c.passes.size());
     const std::string printed = output_of([&] {
-      write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), {}, &outcome,
-                    passes);
+      outcome = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom,
+                              announcing(0), {}, passes);
     });
     std::string commands;
     for (int pass = 0; pass < passes; ++pass) commands += "READROM\n";
@@ -734,8 +735,9 @@ TEST_F(WriteToFile, DoesNotCompareAPassThatTheReaderCutOff) {
   });
   DumpOutcome outcome;
   const std::string printed = output_of([&] {
-    end = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), {}, &outcome,
-                        2);
+    outcome = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0),
+                            {}, 2);
+    end = outcome.end;
   });
   EXPECT_EQ(end, JobEnd::reader_gone);
   EXPECT_EQ(printed.find("The reads differ"), std::string::npos) << printed;
@@ -790,8 +792,8 @@ TEST_F(WriteToFile, TrustsAStrangeLogoOnlyWhenAListVerifiesIt) {
     fake::set_reader(streaming(c.image));
     DumpOutcome outcome;
     const std::string printed = output_of([&] {
-      write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), c.lists,
-                    &outcome, c.passes);
+      outcome = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom,
+                              announcing(0), c.lists, c.passes);
     });
     EXPECT_EQ(printed.find("\nThe logo bytes (0x104 to 0x133)") != std::string::npos,
               c.image == strange)

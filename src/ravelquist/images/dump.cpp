@@ -27,14 +27,13 @@ std::string last_error() {
 // their order.
 void say(DumpOutcome &outcome, const std::string &line) { outcome.findings.push_back(line); }
 
-// The known-good lists' view of a ROM dump, hashed as its blocks arrive;
-// also the hashes a caller asked for. Saves are not looked up: the lists
-// hold ROMs.
+// The known-good lists' view of a ROM dump, hashed as its blocks arrive,
+// and the hashes the outcome gives. Saves are not looked up: the lists hold
+// ROMs.
 class KnownGoodCheck {
  public:
-  KnownGoodCheck(ImageKind kind, const std::vector<KnownGoodList> &lists, bool hashes_wanted)
+  KnownGoodCheck(ImageKind kind, const std::vector<KnownGoodList> &lists)
       : lists_(kind == ImageKind::rom ? lists : no_lists_) {
-    if (lists_.empty() && !hashes_wanted) return;
     try {
       hash_.emplace();
     } catch (const std::runtime_error &error) {
@@ -299,8 +298,8 @@ std::optional<ImageVerdict> judge_dump(ImageKind kind, const HeaderCodes &header
 // under the name; the findings are kept in `outcome` for it to tell.
 JobEnd dump_and_keep(ReaderLine &line, JobEvents &events, const std::string &file_name,
                      const char *command, ImageKind kind, const HeaderCodes &header,
-                     const std::vector<KnownGoodList> &known_good, bool hashes_wanted,
-                     DumpOutcome &outcome, int passes, const std::optional<LocalTime> &dated_at) {
+                     const std::vector<KnownGoodList> &known_good, DumpOutcome &outcome,
+                     int passes, const std::optional<LocalTime> &dated_at) {
   const auto announced = announced_size(kind, header);
   outcome.expected_bytes = announced;
   const std::string name = dated_at ? dated_name(file_name, *dated_at) : file_name;
@@ -318,7 +317,7 @@ JobEnd dump_and_keep(ReaderLine &line, JobEvents &events, const std::string &fil
     return JobEnd::done;
   }
 
-  KnownGoodCheck check(kind, known_good, hashes_wanted);
+  KnownGoodCheck check(kind, known_good);
   const StreamedImage streamed =
       stream_into_part(line, events, command, announced, passes, part, check, outcome);
   const JobEnd end = streamed.stream.end;
@@ -352,15 +351,13 @@ JobEnd dump_and_keep(ReaderLine &line, JobEvents &events, const std::string &fil
 
 }  // namespace
 
-JobEnd write_to_file(ReaderLine &line, JobEvents &events, const std::string &file_name,
-                     const char *command, ImageKind kind, const HeaderCodes &header,
-                     const std::vector<KnownGoodList> &known_good, DumpOutcome *wanted,
-                     int passes, const std::optional<LocalTime> &dated_at) {
-  DumpOutcome local;
-  DumpOutcome &outcome = wanted != nullptr ? *wanted : local;
-  outcome = DumpOutcome{};
-  const JobEnd end = dump_and_keep(line, events, file_name, command, kind, header, known_good,
-                                   wanted != nullptr, outcome, passes, dated_at);
+DumpOutcome write_to_file(ReaderLine &line, JobEvents &events, const std::string &file_name,
+                          const char *command, ImageKind kind, const HeaderCodes &header,
+                          const std::vector<KnownGoodList> &known_good, int passes,
+                          const std::optional<LocalTime> &dated_at) {
+  DumpOutcome outcome;
+  outcome.end = dump_and_keep(line, events, file_name, command, kind, header, known_good, outcome,
+                              passes, dated_at);
   for (const std::string &finding : outcome.findings) events.say(LineKind::finding, finding);
-  return end;
+  return outcome;
 }

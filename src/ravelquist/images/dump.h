@@ -23,7 +23,7 @@
 // image that the header's checks trust is looked up in `known_good`, which
 // gives one more line. A trusted image whose earlier file holds other bytes
 // first moves that file to a dated name of its own, with one line.
-// `outcome`, when given, receives what the dump made, its hashes included.
+// Gives what the dump made, its hashes and how its stream ended included.
 //
 // With `passes` of 2 or 3 the reader is asked that many times, each pass's
 // progress under its number; the first pass makes the image, the others
@@ -33,8 +33,7 @@
 // write) under a dated name of `file_name` for that time, which it never
 // takes from another file (see move_to_dated_name); one that cannot be
 // trusted is kept as that name's ".bad", and nothing at all when it is empty.
-JobEnd write_to_file(ReaderLine &line, JobEvents &events, const std::string &file_name,
-                     const char *command, ImageKind kind, const HeaderCodes &header,
-                     const std::vector<KnownGoodList> &known_good,
-                     DumpOutcome *outcome = nullptr, int passes = 1,
-                     const std::optional<LocalTime> &dated_at = std::nullopt);
+DumpOutcome write_to_file(ReaderLine &line, JobEvents &events, const std::string &file_name,
+                          const char *command, ImageKind kind, const HeaderCodes &header,
+                          const std::vector<KnownGoodList> &known_good, int passes = 1,
+                          const std::optional<LocalTime> &dated_at = std::nullopt);

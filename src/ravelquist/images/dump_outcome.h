@@ -7,6 +7,7 @@
 #include "ravelquist/images/read_passes.h"
 #include "ravelquist/known_good/dump_hash.h"
 #include "ravelquist/known_good/verdict.h"
+#include "ravelquist/link/job_end.h"
 
 // Where a dump's image went.
 enum class ImagePlace {
@@ -20,6 +21,7 @@ enum class ImagePlace {
 // What one dump made, for the commands' JSON and the reports; the lines are
 // the ones the dump printed.
 struct DumpOutcome {
+  JobEnd end = JobEnd::done;  // how the stream ended
   std::string file;  // where the image is now; empty when none was kept
   ImagePlace place = ImagePlace::none;
   long long bytes = 0;

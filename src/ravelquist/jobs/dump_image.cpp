@@ -37,11 +37,10 @@ DumpJob dump_image(ReaderLine &line, JobEvents &events, const CartridgeHeader &c
   const bool rom = request.kind == ImageKind::rom;
   events.say(LineKind::opening,
              (rom ? "Dumping ROM to " : "Dumping RAM to ") + request.file_name + "... ");
-  DumpOutcome &outcome = job.dump.emplace();
-  job.end = end_job(write_to_file(line, events, request.file_name,
-                                  rom ? protocol::READ_ROM : protocol::READ_RAM, request.kind,
-                                  header, checks.known_good, &outcome,
-                                  rom ? checks.rom_passes : checks.save_passes));
+  const DumpOutcome &outcome = job.dump.emplace(write_to_file(
+      line, events, request.file_name, rom ? protocol::READ_ROM : protocol::READ_RAM, request.kind,
+      header, checks.known_good, rom ? checks.rom_passes : checks.save_passes));
+  job.end = end_job(outcome.end);
   if (checks.report_images) {
     job.report = report_image(request.kind, outcome, cartridge.lines, line, events);
   }

@@ -13,8 +13,9 @@ SaveBackup back_up_save(ReaderLine &line, JobEvents &events, const std::string &
   const LocalTime now = local_now();
   events.say(LineKind::opening,
              "Keeping the cartridge's save in " + dated_name(file_name, now) + "... ");
-  backup.end = write_to_file(line, events, file_name, protocol::READ_RAM, ImageKind::save_ram,
-                             header, {}, &backup.outcome, passes, now);
+  backup.outcome = write_to_file(line, events, file_name, protocol::READ_RAM,
+                                 ImageKind::save_ram, header, {}, passes, now);
+  backup.end = backup.outcome.end;
   if (backup.end != JobEnd::done) return backup;
   backup.trusted = backup.outcome.trusted;
   // Another run may have taken the name in this second: the save is where the dump put it.
