@@ -10,7 +10,6 @@
 #include "ravelquist/cli/console_events.h"
 #include "ravelquist/commands/command_json.h"
 #include "ravelquist/commands/photos_command.h"
-#include "ravelquist/console.h"
 #include "ravelquist/images/image_name.h"
 #include "ravelquist/jobs/dump_image.h"
 #include "ravelquist/jobs/header_query.h"

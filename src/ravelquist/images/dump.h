@@ -14,15 +14,15 @@
 
 // Sends `command` ("READROM\n" or "READRAM\n") on `line` and writes every
 // byte the reader sends until it falls silent into a ".part" of this run's
-// own (see PartFile), with its progress told to `events`; a folder at its name means
-// nothing is asked of the reader. Then it tells, after the progress, anything
-// wrong with the image measured against `header`, and decides where the
-// image goes. It replaces an earlier `file_name` only when it can be
-// trusted; otherwise the earlier file stays as it was and the bytes received
-// are kept as "<file_name>.bad". An interrupted dump keeps nothing. A ROM
-// image that the header's checks trust is looked up in `known_good`, which
-// gives one more line. A trusted image whose earlier file holds other bytes
-// first moves that file to a dated name of its own, with one line.
+// own (see PartFile), its progress told to `events`; a folder at its name
+// means nothing is asked of the reader. Then it judges the image against
+// `header` and decides where it goes, and tells `events` what it found, in
+// lines after the progress. It replaces an earlier `file_name` only when it
+// can be trusted; otherwise the earlier file stays as it was and the bytes
+// received are kept as "<file_name>.bad". An interrupted dump keeps nothing.
+// A ROM image that the header's checks trust is looked up in `known_good`,
+// which gives one more line. A trusted image whose earlier file holds other
+// bytes first moves that file to a dated name of its own, with one line.
 // Gives what the dump made, its hashes and how its stream ended included.
 //
 // With `passes` of 2 or 3 the reader is asked that many times, each pass's
