@@ -59,6 +59,9 @@ else()
   install(TARGETS ravelquist RUNTIME DESTINATION bin)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${packaging}/linux/copyright
           DESTINATION share/doc/ravelquist)
+  # README links into docs/, so its pages go beside it.
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION share/doc/ravelquist/docs
+          FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
   ravelquist_gzip(${PROJECT_SOURCE_DIR}/docs/ravelquist.1 ${packaged}/ravelquist.1.gz)
   install(FILES ${packaged}/ravelquist.1.gz DESTINATION share/man/man1)
   install(FILES ${packaging}/linux/ravelquist.bash-completion

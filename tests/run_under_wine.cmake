@@ -38,8 +38,8 @@ endif()
 
 # Wine keeps its server socket under TMPDIR and writes menus under HOME: both
 # stay in the scratch folder, which goes at the end. Without a UTF-8 locale
-# Wine refuses names outside ASCII.
-set(wine_env --unset=LC_ALL WINEPREFIX=${SCRATCH}/prefix WINEDEBUG=-all DISPLAY=
+# Wine refuses names outside ASCII; LC_ALL wins over a caller's LC_CTYPE.
+set(wine_env LC_ALL=C.UTF-8 WINEPREFIX=${SCRATCH}/prefix WINEDEBUG=-all DISPLAY=
     WINEDLLOVERRIDES=winemenubuilder.exe=d TMPDIR=${SCRATCH}/tmp HOME=${SCRATCH}/home
     XDG_CONFIG_HOME=${SCRATCH}/home/.config XDG_DATA_HOME=${SCRATCH}/home/.local/share
     XDG_CACHE_HOME=${SCRATCH}/home/.cache LANG=C.UTF-8 ${links_env})

@@ -12,18 +12,33 @@
 #include <string>
 #include <vector>
 
-// What reading a file gave.
-struct FileRead {
+// What one call here gave: what happened and, unless it was done, why, in
+// the system's own words; where the system gave none, the words say so.
+// The few things the system does not refuse but this seam does (a folder, a
+// FIFO, a file past the limit) have words of the seam's own.
+struct FileResult {
   enum Outcome {
-    read,        // `bytes` holds the file, or its start (see PastLimit)
+    done,        // read, made, moved or removed as asked
     missing,     // nothing at all stands at that name
     not_a_file,  // a folder, a FIFO, a device, a link that leads nowhere
     too_large,   // larger than the limit, and so not read
-    failed,      // the system refused or the read broke off
+    held,        // another running program holds what stands at that name
+    taken,       // something stands at the new name, and was left as it was
+    failed,      // the system refused, or the call broke off
   } outcome = failed;
-  std::string bytes;
+  std::string reason;  // empty when done, and where held or taken says it all
+
+  bool ok() const { return outcome == done; }
+};
+
+// The words for the C runtime's error number `error`, taken right after the
+// call that failed; "the system gave no reason" for 0.
+std::string reason_for_errno(int error);
+
+// What reading a file gave, and what was read.
+struct FileRead : FileResult {
+  std::string bytes;       // done: the file, or its start (see PastLimit)
   std::uint64_t size = 0;  // what the file measured, also when it was larger than the limit
-  std::string reason;      // why it was not read; empty when it was
 };
 
 // What a file larger than the limit gets.
@@ -34,18 +49,13 @@ enum class PastLimit { refused, start_read };
 FileRead read_regular_file(const std::string &path, std::uint64_t limit,
                            PastLimit past_limit = PastLimit::refused);
 
-// What claiming a name for a file of one run's own gave.
-struct FileClaim {
-  enum Outcome {
-    made,     // `file` is new, open for writing ("wb") and held by this run
-    held,     // another running program holds what stands at that name
-    refused,  // a folder stands there, or the system refused: `reason`
-  } outcome = refused;
-  std::FILE *file = nullptr;
+// What claiming a name for a file of one run's own gave: done, held, or
+// not_a_file (a folder stands there) or failed.
+struct FileClaim : FileResult {
+  std::FILE *file = nullptr;  // done: new, open for writing ("wb") and held by this run
   // What stood there was removed first: a file that nothing held (a run
   // that was cut off leaves one) or a link, which is never written through.
   bool removed_leftover = false;
-  std::string reason;
 };
 
 // Creates `path` as a new file of this run's own. For as long as it is
@@ -53,25 +63,16 @@ struct FileClaim {
 // ever removes a file another one is still writing.
 FileClaim claim_file(const std::string &path);
 
-// What giving a file another name gave.
-struct FileChange {
-  enum Outcome {
-    done,
-    taken,   // something stands at the new name, and was left as it was
-    failed,  // the system refused: `reason`
-  } outcome = failed;
-  std::string reason;
-};
-
 enum class Replacing { allowed, never };
 
 // Gives `from` the name `to` (in the same folder), also while `from` is
-// open. With Replacing::never, anything at `to` is left as it is.
-FileChange rename_file(const std::string &from, const std::string &to, Replacing replacing);
+// open: done, failed, or with Replacing::never taken, and anything at `to`
+// is left as it is.
+FileResult rename_file(const std::string &from, const std::string &to, Replacing replacing);
 
-// Removes the file (or link) `path`, also while it is open; empty, also
-// when nothing was there, or the reason.
-std::string remove_file(const std::string &path);
+// Removes the file (or link) `path`, also while it is open; done also when
+// nothing was there.
+FileResult remove_file(const std::string &path);
 
 // True when `path` is a regular file standing at that name itself: not a
 // link, nor a file reached through one (Wine follows a Unix link unasked).
@@ -81,9 +82,9 @@ bool is_plain_file(const std::string &path);
 bool stands_at(const std::string &path);
 
 // Makes `folder` and the folders above it that are missing, outermost
-// first, adding each one made to `made`; empty, or the reason one could not
-// be made.
-std::string make_folders(const std::string &folder, std::vector<std::string> &made);
+// first, adding each one made to `made`: done, not_a_file when a file
+// stands at `folder`, or failed with the reason one could not be made.
+FileResult make_folders(const std::string &folder, std::vector<std::string> &made);
 
 // Removes `folder` when it is empty, and leaves it otherwise.
 void remove_empty_folder(const std::string &folder);
@@ -97,9 +98,9 @@ std::string file_name_of(const std::string &path);
 // Whether both paths lead to one file.
 bool same_file(const std::string &first, const std::string &second);
 
-// Makes `folder` the working folder; empty, or why it cannot be. A device
+// Makes `folder` the working folder: done, or why it cannot be. A device
 // (NUL or COM1 on Windows) is no folder.
-std::string enter_folder(const std::string &folder);
+FileResult enter_folder(const std::string &folder);
 
 // The working folder; empty when the system cannot tell it.
 std::string working_folder();

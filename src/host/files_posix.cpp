@@ -14,8 +14,6 @@
 
 namespace {
 
-std::string system_reason(int error) { return std::strerror(error != 0 ? error : EIO); }
-
 // Why a file of this type is not read, or "" for a regular file.
 std::string type_reason(mode_t mode) {
   if (S_ISREG(mode)) return "";
@@ -46,19 +44,20 @@ FileRead read_regular_file(const std::string &path, std::uint64_t limit, PastLim
     const int error = errno;
     struct stat link {};
     if (error == ENOENT && lstat(path.c_str(), &link) == 0)
-      return refusal(FileRead::not_a_file, kDanglingLinkReason);
-    return refusal(error == ENOENT ? FileRead::missing : FileRead::failed, system_reason(error));
+      return read_refusal(FileResult::not_a_file, kDanglingLinkReason);
+    return read_refusal(error == ENOENT ? FileResult::missing : FileResult::failed,
+                        reason_for_errno(error));
   }
   std::string reason = type_reason(info.st_mode);
-  if (!reason.empty()) return refusal(FileRead::not_a_file, reason);
+  if (!reason.empty()) return read_refusal(FileResult::not_a_file, reason);
 
   // O_NONBLOCK: should the name have become a FIFO since, the open does not
   // wait; the fstat below then refuses it.
   OpenFile file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.fd < 0) return refusal(FileRead::failed, system_reason(errno));
-  if (fstat(file.fd, &info) != 0) return refusal(FileRead::failed, system_reason(errno));
+  if (file.fd < 0) return read_refusal(FileResult::failed, reason_for_errno(errno));
+  if (fstat(file.fd, &info) != 0) return read_refusal(FileResult::failed, reason_for_errno(errno));
   reason = type_reason(info.st_mode);
-  if (!reason.empty()) return refusal(FileRead::not_a_file, reason);
+  if (!reason.empty()) return read_refusal(FileResult::not_a_file, reason);
 
   return read_opened_file(static_cast<std::uint64_t>(info.st_size), limit, past_limit,
                           [&file](char *buffer, size_t count, std::string &reason) {
@@ -66,7 +65,7 @@ FileRead read_regular_file(const std::string &path, std::uint64_t limit, PastLim
                               const ssize_t got = read(file.fd, buffer, count);
                               if (got >= 0) return static_cast<long long>(got);
                               if (errno == EINTR) continue;
-                              reason = system_reason(errno);
+                              reason = reason_for_errno(errno);
                               return -1LL;
                             }
                           });
@@ -98,15 +97,17 @@ enum class Standing { gone, held, leftover_removed, refused };
 // What stands at `path` once a new file could not be made there: a file
 // that some program holds locked (or that is still being made, or that
 // cannot be looked into) stays; anything else but a folder is removed.
-Standing clear_leftover(const std::string &path, std::string &reason) {
+// Refused, `claim` says why.
+Standing clear_leftover(const std::string &path, FileResult &claim) {
   struct stat standing {};
   if (lstat(path.c_str(), &standing) != 0) {
     if (errno == ENOENT) return Standing::gone;
-    reason = system_reason(errno);
+    claim.reason = reason_for_errno(errno);
     return Standing::refused;
   }
   if (S_ISDIR(standing.st_mode)) {
-    reason = kFolderReason;
+    claim.outcome = FileResult::not_a_file;
+    claim.reason = kFolderReason;
     return Standing::refused;
   }
   if (S_ISREG(standing.st_mode)) {
@@ -126,7 +127,7 @@ Standing clear_leftover(const std::string &path, std::string &reason) {
     }
   }
   if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-    reason = system_reason(errno);
+    claim.reason = reason_for_errno(errno);
     return Standing::refused;
   }
   return Standing::leftover_removed;
@@ -143,43 +144,43 @@ FileClaim claim_file(const std::string &path) {
     const int fd = open(path.c_str(), kNewOnly, kBeingMade);
     if (fd >= 0) {
       hold_lock(fd);
+      int error = 0;
       struct stat made {};
       // A file system without permission bits (FAT) refuses the change,
       // and never had the file at kBeingMade.
-      if (fchmod(fd, permissions_for_new_files()) != 0 &&
-          (fstat(fd, &made) != 0 || (made.st_mode & 07777) == kBeingMade)) {
-        claim.reason = system_reason(errno);
-        unlink(path.c_str());
-        close(fd);
-        return claim;
+      if (fchmod(fd, permissions_for_new_files()) != 0) {
+        error = errno;
+        if (fstat(fd, &made) == 0 && (made.st_mode & 07777) != kBeingMade) error = 0;
       }
-      claim.file = fdopen(fd, "wb");
+      if (error == 0) {
+        claim.file = fdopen(fd, "wb");
+        if (claim.file == nullptr) error = errno;
+      }
       if (claim.file == nullptr) {
-        claim.reason = system_reason(errno);
+        claim.reason = reason_for_errno(error);
         unlink(path.c_str());
         close(fd);
         return claim;
       }
-      claim.outcome = FileClaim::made;
+      claim.outcome = FileResult::done;
       return claim;
     }
     if (errno != EEXIST) {
-      claim.reason = system_reason(errno);
+      claim.reason = reason_for_errno(errno);
       return claim;
     }
-    switch (clear_leftover(path, claim.reason)) {
-      case Standing::held: claim.outcome = FileClaim::held; return claim;
+    switch (clear_leftover(path, claim)) {
+      case Standing::held: claim.outcome = FileResult::held; return claim;
       case Standing::refused: return claim;
       case Standing::leftover_removed: claim.removed_leftover = true; break;
       case Standing::gone: break;
     }
   }
-  claim.outcome = FileClaim::held;
+  claim.outcome = FileResult::held;
   return claim;
 }
 
-FileChange rename_file(const std::string &from, const std::string &to, Replacing replacing) {
-  FileChange change;
+FileResult rename_file(const std::string &from, const std::string &to, Replacing replacing) {
   int result;
   if (replacing == Replacing::allowed) {
     result = rename(from.c_str(), to.c_str());
@@ -200,19 +201,14 @@ FileChange rename_file(const std::string &from, const std::string &to, Replacing
       }
     }
   }
-  if (result == 0) {
-    change.outcome = FileChange::done;
-  } else if (replacing == Replacing::never && errno == EEXIST) {
-    change.outcome = FileChange::taken;
-  } else {
-    change.reason = system_reason(errno);
-  }
-  return change;
+  if (result == 0) return FileResult{FileResult::done, ""};
+  if (replacing == Replacing::never && errno == EEXIST) return FileResult{FileResult::taken, ""};
+  return refusal(FileResult::failed, reason_for_errno(errno));
 }
 
-std::string remove_file(const std::string &path) {
-  if (unlink(path.c_str()) == 0 || errno == ENOENT) return "";
-  return system_reason(errno);
+FileResult remove_file(const std::string &path) {
+  if (unlink(path.c_str()) == 0 || errno == ENOENT) return FileResult{FileResult::done, ""};
+  return refusal(FileResult::failed, reason_for_errno(errno));
 }
 
 bool is_plain_file(const std::string &path) {
@@ -231,10 +227,10 @@ std::string parent_folder(const std::string &path) {
   return path.substr(0, slash);
 }
 
-bool make_folder(const std::string &path, std::string &reason) {
-  if (mkdir(path.c_str(), 0777) == 0) return true;
-  if (errno != EEXIST) reason = system_reason(errno);
-  return false;
+FileResult make_folder(const std::string &path) {
+  if (mkdir(path.c_str(), 0777) == 0) return FileResult{FileResult::done, ""};
+  if (errno == EEXIST) return FileResult{FileResult::taken, ""};
+  return refusal(FileResult::failed, reason_for_errno(errno));
 }
 
 bool is_folder(const std::string &path) {
@@ -260,8 +256,9 @@ bool same_file(const std::string &first, const std::string &second) {
          a.st_ino == b.st_ino;
 }
 
-std::string enter_folder(const std::string &folder) {
-  return chdir(folder.c_str()) == 0 ? "" : system_reason(errno);
+FileResult enter_folder(const std::string &folder) {
+  if (chdir(folder.c_str()) == 0) return FileResult{FileResult::done, ""};
+  return refusal(FileResult::failed, reason_for_errno(errno));
 }
 
 std::string working_folder() {

@@ -1,12 +1,22 @@
 #include "host/files_shared.h"
 
+#include <cstring>
+
 std::string larger_than(std::uint64_t limit) {
   constexpr std::uint64_t MiB = 1024 * 1024;
   if (limit % MiB == 0) return "it is larger than " + std::to_string(limit / MiB) + " MiB";
   return "it is larger than " + std::to_string(limit) + " bytes";
 }
 
-FileRead refusal(FileRead::Outcome outcome, std::string reason) {
+std::string reason_for_errno(int error) {
+  return error != 0 ? std::strerror(error) : "the system gave no reason";
+}
+
+FileResult refusal(FileResult::Outcome outcome, std::string reason) {
+  return FileResult{outcome, std::move(reason)};
+}
+
+FileRead read_refusal(FileResult::Outcome outcome, std::string reason) {
   FileRead result;
   result.outcome = outcome;
   result.reason = std::move(reason);
@@ -16,7 +26,7 @@ FileRead refusal(FileRead::Outcome outcome, std::string reason) {
 FileRead read_opened_file(std::uint64_t size, std::uint64_t limit, PastLimit past_limit,
                           const ReadChunk &read_chunk) {
   const auto too_large = [size, limit] {
-    FileRead result = refusal(FileRead::too_large, larger_than(limit));
+    FileRead result = read_refusal(FileResult::too_large, larger_than(limit));
     result.size = size;
     return result;
   };
@@ -34,29 +44,30 @@ FileRead read_opened_file(std::uint64_t size, std::uint64_t limit, PastLimit pas
     std::string reason;
     const long long got =
         read_chunk(chunk, static_cast<size_t>(left < sizeof chunk ? left : sizeof chunk), reason);
-    if (got < 0) return refusal(FileRead::failed, reason);
+    if (got < 0) return read_refusal(FileResult::failed, reason);
     if (got == 0) break;
     result.bytes.append(chunk, static_cast<size_t>(got));
   }
   if (result.bytes.size() > limit) return too_large();
-  result.outcome = FileRead::read;
+  result.outcome = FileResult::done;
   return result;
 }
 
-std::string make_folders(const std::string &folder, std::vector<std::string> &made) {
+FileResult make_folders(const std::string &folder, std::vector<std::string> &made) {
   std::vector<std::string> missing;
   for (std::string at = folder; !at.empty() && !stands_at(at); at = parent_folder(at)) {
     missing.push_back(at);
   }
   for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
-    std::string reason;
-    if (make_folder(*at, reason)) {
+    const FileResult making = make_folder(*at);
+    if (making.ok()) {
       made.push_back(*at);
-    } else if (!reason.empty()) {
-      return reason;
+    } else if (making.outcome != FileResult::taken) {
+      return making;
     }  // else made a moment ago: "out/" after "out"
   }
-  return is_folder(folder) ? "" : "it is not a folder";
+  if (is_folder(folder)) return FileResult{FileResult::done, ""};
+  return refusal(FileResult::not_a_file, "it is not a folder");
 }
 
 std::int64_t within_told_years(std::int64_t unix_seconds) {

@@ -16,7 +16,9 @@ inline constexpr const char *kDeviceReason = "it is a device";
 
 std::string larger_than(std::uint64_t limit);
 
-FileRead refusal(FileRead::Outcome outcome, std::string reason);
+// A result that is not done, with its reason.
+FileResult refusal(FileResult::Outcome outcome, std::string reason);
+FileRead read_refusal(FileResult::Outcome outcome, std::string reason);
 
 // Fills up to `count` bytes of `buffer` from the open file; gives how many
 // (0 at its end), or -1 with `reason`.
@@ -30,9 +32,9 @@ FileRead read_opened_file(std::uint64_t size, std::uint64_t limit, PastLimit pas
 // Each half's steps of make_folders, which is the same for both:
 // the folder that holds `path`, empty for a name in the working folder;
 std::string parent_folder(const std::string &path);
-// the one folder `path` made: true when it was; false with no reason when
-// something stood there already, or with the reason;
-bool make_folder(const std::string &path, std::string &reason);
+// the one folder `path` made: done, taken when something stood there
+// already, or why not;
+FileResult make_folder(const std::string &path);
 // whether `path` leads to a folder.
 bool is_folder(const std::string &path);
 

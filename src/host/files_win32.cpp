@@ -127,8 +127,9 @@ enum class Standing { gone, held, leftover_removed, refused };
 
 // What stands at `name` once a new file could not be made there: a file
 // that some program writes (or that cannot be looked into) stays; anything
-// else but a folder is removed, a link without what it leads to.
-Standing clear_leftover(const std::wstring &name, std::string &reason) {
+// else but a folder is removed, a link without what it leads to. Refused,
+// `claim` says why.
+Standing clear_leftover(const std::wstring &name, FileResult &claim) {
   // A run still writing its file refuses others the right to write it: the
   // open then fails with a sharing violation. The link itself, not what it
   // leads to, where the system can tell them apart (a symbolic link or a
@@ -144,28 +145,30 @@ Standing clear_leftover(const std::wstring &name, std::string &reason) {
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      reason = kFolderReason;
+      claim.outcome = FileResult::not_a_file;
+      claim.reason = kFolderReason;
       return Standing::refused;
     }
     return Standing::held;
   }
   if (!is_at_name(standing.handle, name)) {
-    reason = kUnremovableLinkReason;
+    claim.reason = kUnremovableLinkReason;
     return Standing::refused;
   }
   FILE_ATTRIBUTE_TAG_INFO kind{};
   if (!GetFileInformationByHandleEx(standing.handle, FileAttributeTagInfo, &kind, sizeof kind)) {
-    reason = system_reason(GetLastError());
+    claim.reason = system_reason(GetLastError());
     return Standing::refused;
   }
   const bool link = (kind.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if ((kind.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
-    reason = kFolderReason;
+    claim.outcome = FileResult::not_a_file;
+    claim.reason = kFolderReason;
     return Standing::refused;
   }
   FILE_DISPOSITION_INFO removal{TRUE};
   if (!SetFileInformationByHandle(standing.handle, FileDispositionInfo, &removal, sizeof removal)) {
-    reason = system_reason(GetLastError());
+    claim.reason = system_reason(GetLastError());
     return Standing::refused;
   }
   return Standing::leftover_removed;  // gone once the handle closes
@@ -174,16 +177,18 @@ Standing clear_leftover(const std::wstring &name, std::string &reason) {
 // The C stream for a handle just made at `name`; nullptr, with the file
 // removed again, when the runtime refuses.
 std::FILE *stream_for(HANDLE handle, const std::wstring &name, std::string &reason) {
+  errno = 0;
   const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
-    reason = std::strerror(errno != 0 ? errno : EIO);
+    reason = reason_for_errno(errno);
     CloseHandle(handle);
     DeleteFileW(name.c_str());
     return nullptr;
   }
+  errno = 0;
   std::FILE *file = _fdopen(fd, "wb");
   if (file == nullptr) {
-    reason = std::strerror(errno != 0 ? errno : EIO);
+    reason = reason_for_errno(errno);
     _close(fd);
     DeleteFileW(name.c_str());
   }
@@ -194,7 +199,7 @@ std::FILE *stream_for(HANDLE handle, const std::wstring &name, std::string &reas
 
 FileRead read_regular_file(const std::string &path, std::uint64_t limit, PastLimit past_limit) {
   std::wstring name;
-  if (!to_wide(path, name)) return refusal(FileRead::failed, kNameNotText);
+  if (!to_wide(path, name)) return read_refusal(FileResult::failed, kNameNotText);
   // Backup semantics let a folder open too, so that it is named as one
   // rather than refused as "access denied".
   OpenHandle file(CreateFileW(name.c_str(), GENERIC_READ,
@@ -202,15 +207,17 @@ FileRead read_regular_file(const std::string &path, std::uint64_t limit, PastLim
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (file.handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (!is_missing(error)) return refusal(FileRead::failed, system_reason(error));
+    if (!is_missing(error)) return read_refusal(FileResult::failed, system_reason(error));
     const DWORD standing = GetFileAttributesW(name.c_str());
     if (standing != INVALID_FILE_ATTRIBUTES && (standing & FILE_ATTRIBUTE_REPARSE_POINT))
-      return refusal(FileRead::not_a_file, kDanglingLinkReason);
-    return refusal(FileRead::missing, std::strerror(ENOENT));
+      return read_refusal(FileResult::not_a_file, kDanglingLinkReason);
+    // The C runtime's words, as on the other systems: messages that name a
+    // missing file read the same everywhere.
+    return read_refusal(FileResult::missing, reason_for_errno(ENOENT));
   }
   BY_HANDLE_FILE_INFORMATION info{};
   const std::string reason = type_reason(file.handle, info);
-  if (!reason.empty()) return refusal(FileRead::not_a_file, reason);
+  if (!reason.empty()) return read_refusal(FileResult::not_a_file, reason);
 
   const std::uint64_t size =
       (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
@@ -243,7 +250,7 @@ FileClaim claim_file(const std::string &path) {
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       claim.file = stream_for(handle, name, claim.reason);
-      if (claim.file != nullptr) claim.outcome = FileClaim::made;
+      if (claim.file != nullptr) claim.outcome = FileResult::done;
       return claim;
     }
     const DWORD error = GetLastError();
@@ -252,45 +259,39 @@ FileClaim claim_file(const std::string &path) {
       claim.reason = system_reason(error);
       return claim;
     }
-    switch (clear_leftover(name, claim.reason)) {
-      case Standing::held: claim.outcome = FileClaim::held; return claim;
+    switch (clear_leftover(name, claim)) {
+      case Standing::held: claim.outcome = FileResult::held; return claim;
       case Standing::refused: return claim;
       case Standing::leftover_removed: claim.removed_leftover = true; break;
       case Standing::gone: break;
     }
   }
-  claim.outcome = FileClaim::held;
+  claim.outcome = FileResult::held;
   return claim;
 }
 
-FileChange rename_file(const std::string &from, const std::string &to, Replacing replacing) {
-  FileChange change;
+FileResult rename_file(const std::string &from, const std::string &to, Replacing replacing) {
   std::wstring old_name, new_name;
   if (!to_wide(from, old_name) || !to_wide(to, new_name)) {
-    change.reason = kNameNotText;
-    return change;
+    return refusal(FileResult::failed, kNameNotText);
   }
   const DWORD flags = replacing == Replacing::allowed ? MOVEFILE_REPLACE_EXISTING : 0;
-  if (MoveFileExW(old_name.c_str(), new_name.c_str(), flags)) {
-    change.outcome = FileChange::done;
-    return change;
-  }
+  if (MoveFileExW(old_name.c_str(), new_name.c_str(), flags)) return FileResult{FileResult::done, ""};
   const DWORD error = GetLastError();
   if (replacing == Replacing::never &&
       (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
-    change.outcome = FileChange::taken;
-  } else {
-    change.reason = system_reason(error);
+    return FileResult{FileResult::taken, ""};
   }
-  return change;
+  return refusal(FileResult::failed, system_reason(error));
 }
 
-std::string remove_file(const std::string &path) {
+FileResult remove_file(const std::string &path) {
   std::wstring name;
-  if (!to_wide(path, name)) return kNameNotText;
-  if (DeleteFileW(name.c_str())) return "";
+  if (!to_wide(path, name)) return refusal(FileResult::failed, kNameNotText);
+  if (DeleteFileW(name.c_str())) return FileResult{FileResult::done, ""};
   const DWORD error = GetLastError();
-  return is_missing(error) ? "" : system_reason(error);
+  if (is_missing(error)) return FileResult{FileResult::done, ""};
+  return refusal(FileResult::failed, system_reason(error));
 }
 
 bool is_plain_file(const std::string &path) {
@@ -342,16 +343,13 @@ std::string parent_folder(const std::string &path) {
   return path.substr(0, separator);
 }
 
-bool make_folder(const std::string &path, std::string &reason) {
+FileResult make_folder(const std::string &path) {
   std::wstring name;
-  if (!to_wide(path, name)) {
-    reason = kNameNotText;
-    return false;
-  }
-  if (CreateDirectoryW(name.c_str(), nullptr)) return true;
+  if (!to_wide(path, name)) return refusal(FileResult::failed, kNameNotText);
+  if (CreateDirectoryW(name.c_str(), nullptr)) return FileResult{FileResult::done, ""};
   const DWORD error = GetLastError();
-  if (error != ERROR_ALREADY_EXISTS) reason = system_reason(error);
-  return false;
+  if (error == ERROR_ALREADY_EXISTS) return FileResult{FileResult::taken, ""};
+  return refusal(FileResult::failed, system_reason(error));
 }
 
 bool is_folder(const std::string &path) {
@@ -385,13 +383,14 @@ bool same_file(const std::string &first, const std::string &second) {
          a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
-std::string enter_folder(const std::string &folder) {
+FileResult enter_folder(const std::string &folder) {
   std::wstring name;
-  if (!to_wide(folder, name)) return kNameNotText;
+  if (!to_wide(folder, name)) return refusal(FileResult::failed, kNameNotText);
   // The system makes a device the working folder without a word, and every
   // file then fails.
-  if (is_device_name(name)) return kDeviceReason;
-  return SetCurrentDirectoryW(name.c_str()) ? "" : system_reason(GetLastError());
+  if (is_device_name(name)) return refusal(FileResult::failed, kDeviceReason);
+  if (SetCurrentDirectoryW(name.c_str())) return FileResult{FileResult::done, ""};
+  return refusal(FileResult::failed, system_reason(GetLastError()));
 }
 
 std::string working_folder() {

@@ -9,10 +9,16 @@ void host_start();
 // Does nothing else for at least `milliseconds`.
 void delay_ms(int milliseconds);
 
-// True when the program has a console window of its own (it was started by a
-// double-click, not from a shell) and reads its input from it: the window
-// then closes the moment the program ends.
-bool host_console_is_own();
+// What the system says of the console the program runs in, for the choice
+// whether to wait for Enter before the end; all false and 0 on POSIX, where a
+// program gets no window of its own.
+struct ConsoleFacts {
+  int processes = 0;              // attached to it, this one included
+  bool input_is_console = false;  // standard input reads from it
+  bool under_wine = false;
+  bool window_shown = false;      // it has a window, and the window is on the screen
+};
+ConsoleFacts host_console_facts();
 
 // From the start of a run (the banner of the menu or a command, the start of
 // photos) to its end, Ctrl-C (on POSIX also SIGHUP and SIGTERM; on Windows

@@ -76,7 +76,7 @@ void delay_ms(int milliseconds) {
   }
 }
 
-bool host_console_is_own() { return false; }
+ConsoleFacts host_console_facts() { return {}; }
 
 void defer_interrupts() {
   interrupted = 0;

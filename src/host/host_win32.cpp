@@ -229,11 +229,18 @@ void delay_ms(int milliseconds) {
   if (!pause_timer().wait(milliseconds)) Sleep(static_cast<DWORD>(milliseconds));
 }
 
-bool host_console_is_own() {
+ConsoleFacts host_console_facts() {
+  ConsoleFacts console;
   DWORD processes[2];
-  if (GetConsoleProcessList(processes, 2) != 1) return false;
+  console.processes = static_cast<int>(GetConsoleProcessList(processes, 2));
   DWORD mode = 0;
-  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+  console.input_is_console = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+  // Only Wine's ntdll has this export.
+  console.under_wine =
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  const HWND window = GetConsoleWindow();
+  console.window_shown = window != nullptr && IsWindowVisible(window);
+  return console;
 }
 
 void defer_interrupts() {

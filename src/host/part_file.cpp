@@ -1,7 +1,6 @@
 #include "host/part_file.h"
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -20,24 +19,21 @@ PartFile::PartFile(const std::string &name) {
     name_ = part_name(name, number);
     const FileClaim claim = claim_file(name_);
     if (claim.removed_leftover) leftovers_.push_back(name_);
-    if (claim.outcome == FileClaim::made) {
+    if (claim.outcome != FileResult::held) {
       file_ = claim.file;
-      return;
-    }
-    if (claim.outcome == FileClaim::refused) {
-      reason_ = claim.reason;
+      made_ = claim;
       return;
     }
   }
   name_ = part_name(name, 1);
-  reason_ = "it and the " + std::to_string(kPartNames - 1) +
-            " names after it are held by other programs";
+  made_ = FileResult{FileResult::held, "it and the " + std::to_string(kPartNames - 1) +
+                                           " names after it are held by other programs"};
 }
 
 PartFile::PartFile(PartFile &&other) noexcept
     : file_(other.file_),
       name_(std::move(other.name_)),
-      reason_(std::move(other.reason_)),
+      made_(std::move(other.made_)),
       leftovers_(std::move(other.leftovers_)),
       placed_(other.placed_) {
   other.file_ = nullptr;
@@ -52,15 +48,23 @@ void PartFile::close() {
   file_ = nullptr;
 }
 
-std::string PartFile::flush() {
+FileResult PartFile::write(const std::string &bytes) {
   errno = 0;
-  if (std::fflush(file_) == 0) return "";
-  return errno != 0 ? std::strerror(errno) : "the system gave no reason";
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size()) {
+    return FileResult{FileResult::done, ""};
+  }
+  return FileResult{FileResult::failed, reason_for_errno(errno)};
 }
 
-FileChange PartFile::move_to(const std::string &to, Replacing replacing) {
-  const FileChange change = rename_file(name_, to, replacing);
-  if (change.outcome == FileChange::done) {
+FileResult PartFile::flush() {
+  errno = 0;
+  if (std::fflush(file_) == 0) return FileResult{FileResult::done, ""};
+  return FileResult{FileResult::failed, reason_for_errno(errno)};
+}
+
+FileResult PartFile::move_to(const std::string &to, Replacing replacing) {
+  const FileResult change = rename_file(name_, to, replacing);
+  if (change.ok()) {
     name_ = to;
     placed_ = true;
   }

@@ -22,19 +22,22 @@ class PartFile {
   PartFile &operator=(const PartFile &) = delete;
 
   // Open for writing; nullptr once closed, or when no file was made, and
-  // then reason() says why.
+  // then made() says why.
   std::FILE *stream() const { return file_; }
+  // Whether the file was made: done, or why not.
+  const FileResult &made() const { return made_; }
   // Its name now: where it was made, or moved to; where making it failed
   // when it was not made.
   const std::string &name() const { return name_; }
-  const std::string &reason() const { return reason_; }
   // What was removed to make room for it.
   const std::vector<std::string> &leftovers_removed() const { return leftovers_; }
 
-  // Writes out what the stream still buffers; empty or the reason.
-  std::string flush();
+  // Writes `bytes` into the stream.
+  FileResult write(const std::string &bytes);
+  // Writes out what the stream still buffers.
+  FileResult flush();
   // Gives it the name `to`; it stays open, and held, until it goes.
-  FileChange move_to(const std::string &to, Replacing replacing);
+  FileResult move_to(const std::string &to, Replacing replacing);
   // Stays under its name after it is closed.
   void keep() { placed_ = true; }
   // Closes it now, as its end does: from then on it is not held. Under
@@ -44,7 +47,7 @@ class PartFile {
  private:
   std::FILE *file_ = nullptr;
   std::string name_;
-  std::string reason_;
+  FileResult made_;
   std::vector<std::string> leftovers_;
   bool placed_ = false;
 };

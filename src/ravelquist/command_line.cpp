@@ -1,5 +1,7 @@
 #include "ravelquist/command_line.h"
 
+#include <algorithm>
+
 #include "ravelquist/option_table.h"
 #include "ravelquist/photos/photo_options.h"
 #include "rs232/rs232.h"
@@ -13,8 +15,8 @@ using Option = OptionEntry<CommandLine>;
 
 const Option options_table[] = {
     {"port", 'p', "PORT",
-     device_paths ? "the reader's port: COMn or a device path"
-                  : "the reader's port: COM1 to COM255",
+     device_paths ? "the reader's port: COMn, a device path or auto"
+                  : "the reader's port: COM1 to COM255, or auto",
      [](CommandLine &o, const std::string &value) { o.port = value; return std::string(); }},
     {"list", 'l', nullptr, "show the serial ports present, then exit",
      [](CommandLine &o, const std::string &) { o.list = true; return std::string(); }},
@@ -59,40 +61,47 @@ const Option options_table[] = {
      [](CommandLine &o, const std::string &value) { o.directory = value; return std::string(); }},
 };
 
-struct Command {
-  const char *name;
-  const char *file;  // nullptr: no FILE; else how help names it
-  bool file_required;
-  const char *help;
-  // Takes the words after it as a command line of its own, and needs no reader.
-  bool own_command_line;
+const std::vector<CommandWord> commands_table = {
+    {Command::info, "info", Operands::none, true, false, "show the cartridge's header"},
+    {Command::dump_rom, "dump-rom", Operands::optional_file, true, false,
+     "dump the ROM (FILE: the title's .gb)"},
+    {Command::dump_save, "dump-save", Operands::optional_file, true, false,
+     "dump the save RAM (FILE: the title's .sav)"},
+    {Command::write_save, "write-save", Operands::file, true, true,
+     "write FILE into the save RAM, after a backup of it"},
+    {Command::erase_save, "erase-save", Operands::none, true, true,
+     "fill the save RAM with 0xFF, after a backup of it"},
+    {Command::photos, "photos", Operands::own_command_line, false, false,
+     "turn a Game Boy Camera save into PNG files (no reader)"},
 };
 
-const Command commands_table[] = {
-    {"info", nullptr, false, "show the cartridge's header", false},
-    {"dump-rom", "[FILE]", false, "dump the ROM (FILE: the title's .gb)", false},
-    {"dump-save", "[FILE]", false, "dump the save RAM (FILE: the title's .sav)", false},
-    {"write-save", "FILE", true, "write FILE into the save RAM, after a backup of it", false},
-    {"erase-save", nullptr, false, "fill the save RAM with 0xFF, after a backup of it", false},
-    {"photos", PHOTOS_SYNOPSIS, false, "turn a Game Boy Camera save into PNG files (no reader)",
-     true},
-};
-
-const Command *find_command(const std::string &word) {
-  for (const Command &command : commands_table) {
+const CommandWord *find_command(const std::string &word) {
+  for (const CommandWord &command : commands_table) {
     if (word == command.name) return &command;
   }
   return nullptr;
 }
 
-// An argument that is not an option: the command word, then its FILE.
+// The options that mean something before a command with a command line of
+// its own: the working folder, and the pause it never makes anyway.
+bool goes_with_own_command_line(const std::string &long_name) {
+  return long_name == "directory" || long_name == "no-pause";
+}
+
+// An argument that is not an option: the command word, then what it takes.
 std::string take_operand(CommandLine &o, const std::string &argument) {
-  const Command *named = o.command ? nullptr : find_command(argument);
-  if (named != nullptr && !named->own_command_line) {
-    o.command = argument;
+  if (!o.command) {
+    const CommandWord *named = find_command(argument);
+    if (named == nullptr) return "unexpected argument \"" + argument + "\"";
+    o.command = named->command;
     return "";
   }
-  if (o.command && find_command(*o.command)->file != nullptr && !o.file && !argument.empty()) {
+  const Operands operands = command_word(*o.command).operands;
+  if (operands == Operands::own_command_line) {
+    o.command_arguments.push_back(argument);
+    return "";
+  }
+  if (operands != Operands::none && !o.file && !argument.empty()) {
     o.file = argument;
     return "";
   }
@@ -103,37 +112,75 @@ std::string take_operand(CommandLine &o, const std::string &argument) {
 
 ParsedCommandLine parse_command_line(const std::vector<std::string> &arguments) {
   ParsedCommandLine parsed;
-  // A command with a command line of its own comes first and takes the rest.
-  const Command *first = arguments.empty() ? nullptr : find_command(arguments[0]);
-  if (first != nullptr && first->own_command_line) {
-    parsed.options.command = arguments[0];
-    parsed.options.command_arguments.assign(arguments.begin() + 1, arguments.end());
-    return parsed;
-  }
+  CommandLine &o = parsed.options;
+  std::vector<std::string> given;  // the options' long names, in order
   ArgumentRules rules;
-  rules.operand = [&parsed](const std::string &argument) {
-    return take_operand(parsed.options, argument);
+  rules.operand = [&o](const std::string &argument) { return take_operand(o, argument); };
+  rules.double_dash_ends_options = true;
+  rules.operand_ends_options = [&o](const std::string &argument) {
+    const CommandWord *named = o.command ? nullptr : find_command(argument);
+    return named != nullptr && named->operands == Operands::own_command_line;
   };
+  rules.option_given = [&given](const char *long_name) { given.push_back(long_name); };
   rules.missing_value_named = true;
-  parsed.error = parse_options(options_table, rules, arguments, parsed.options);
-  const CommandLine &o = parsed.options;
+  parsed.error = parse_options(options_table, rules, arguments, o);
   if (!parsed.error.empty()) return parsed;
-  if (o.progress && *o.progress != "marks" && *o.progress != "bar" && *o.progress != "none") {
+  const CommandWord *command = o.command ? &command_word(*o.command) : nullptr;
+  const auto alien = std::find_if_not(given.begin(), given.end(), goes_with_own_command_line);
+  if (command != nullptr && command->operands == Operands::own_command_line &&
+      alien != given.end()) {
+    parsed.error = "--" + *alien + " does not go with " + command->name;
+  } else if (o.progress && *o.progress != "marks" && *o.progress != "bar" &&
+             *o.progress != "none") {
     parsed.error = "--progress takes marks, bar or none, not \"" + *o.progress + "\"";
-  } else if (o.command && find_command(*o.command)->file_required && !o.file) {
-    parsed.error = *o.command + " needs a FILE";
+  } else if (command != nullptr && command->operands == Operands::file && !o.file) {
+    parsed.error = std::string(command->name) + " needs a FILE";
   } else if (o.json && !o.command) {
     parsed.error = "--json needs a command";
   }
   return parsed;
 }
 
+const std::vector<CommandWord> &command_words() { return commands_table; }
+
+const CommandWord &command_word(Command command) {
+  return *std::find_if(commands_table.begin(), commands_table.end(),
+                       [command](const CommandWord &word) { return word.command == command; });
+}
+
+std::string command_synopsis(const CommandWord &word) {
+  switch (word.operands) {
+    case Operands::none:
+      return "";
+    case Operands::optional_file:
+      return "[FILE]";
+    case Operands::file:
+      return "FILE";
+    case Operands::own_command_line:
+      return PHOTOS_SYNOPSIS;
+  }
+  return "";
+}
+
+// A command word and what follows it, as help and usage show them.
+std::string command_with_synopsis(const CommandWord &word) {
+  const std::string synopsis = command_synopsis(word);
+  return synopsis.empty() ? word.name : std::string(word.name) + " " + synopsis;
+}
+
 std::string usage_line(const std::string &error) {
-  return "ravelquist: " + error +
-         "; usage: ravelquist [--port PORT] [--list] [--dat FILE]... [--verify] [--no-pause] "
-         "[--help] [--version] [--backup] [--progress MODE] [--passes N] [-C DIR] [--yes] "
-         "[--no-verify] [--no-backup] [--json] [--report] [info | dump-rom [FILE] | "
-         "dump-save [FILE] | write-save FILE | erase-save]";
+  std::string line = "ravelquist: " + error + "; usage: ravelquist";
+  for (const Option &option : options_table) {
+    line += std::string(" [--") + option.long_name;
+    if (option.value_name != nullptr) line += std::string(" ") + option.value_name;
+    line += "]";
+  }
+  const char *between = " [";
+  for (const CommandWord &word : commands_table) {
+    line += between + command_with_synopsis(word);
+    between = " | ";
+  }
+  return line + "]";
 }
 
 std::string help_text() {
@@ -143,10 +190,8 @@ std::string help_text() {
       "Without a COMMAND it offers a menu.\n\n";
   text += options_help(options_table, 20);
   text += "\nCommands, each run once without the menu:\n";
-  for (const Command &command : commands_table) {
-    std::string names = command.name;
-    if (command.file != nullptr) names += std::string(" ") + command.file;
-    text += help_line(names, command.help, 20);
+  for (const CommandWord &word : commands_table) {
+    text += help_line(command_with_synopsis(word), word.help, 20);
   }
   text +=
       "\nWithout --port, config.ini in the working folder holds the port index: the COM\n"
@@ -156,5 +201,5 @@ std::string help_text() {
 }
 
 bool needs_reader(const CommandLine &options) {
-  return !options.command || !find_command(*options.command)->own_command_line;
+  return !options.command || command_word(*options.command).needs_reader;
 }

@@ -3,6 +3,37 @@
 #include <string>
 #include <vector>
 
+// The command words, each run once without the menu.
+enum class Command { info, dump_rom, dump_save, write_save, erase_save, photos };
+
+// What follows a command word.
+enum class Operands {
+  none,
+  optional_file,
+  file,
+  own_command_line,  // all the words after it, options or not, are its own
+};
+
+// What a command word is.
+struct CommandWord {
+  Command command;
+  const char *name;  // as typed, and as the JSON object names it
+  Operands operands;
+  // False for a command on files alone: it opens no port and never waits for Enter.
+  bool needs_reader;
+  bool writes_cartridge;  // so it is confirmed first, or given --yes
+  const char *help;
+};
+
+// Every command word, in the order help shows them.
+const std::vector<CommandWord> &command_words();
+
+const CommandWord &command_word(Command command);
+
+// What follows the word in help and usage: "[FILE]", "FILE", photos' own
+// options or nothing.
+std::string command_synopsis(const CommandWord &word);
+
 // What the command line asks for.
 struct CommandLine {
   std::optional<std::string> port;  // COMn or a device path; config.ini is not read then
@@ -15,9 +46,9 @@ struct CommandLine {
   bool backup = false;                 // the menu keeps the cartridge's save before a write
 
   // A one-shot command instead of the menu, and its file.
-  std::optional<std::string> command;  // "info", "dump-rom", ... as typed
+  std::optional<Command> command;
   std::optional<std::string> file;
-  // The words after a command with a command line of its own ("photos").
+  // The words after a command with a command line of its own (photos).
   std::vector<std::string> command_arguments;
   bool yes = false;        // the write is confirmed
   bool no_verify = false;  // a command's write is not read back
@@ -36,8 +67,9 @@ struct ParsedCommandLine {
 
 // The arguments after the program's name, in the usual forms: --name,
 // --name VALUE, --name=VALUE, -s, -s VALUE and -sVALUE; then, anywhere
-// among them, a command word and the FILE it takes. A command with a
-// command line of its own ("photos") comes first and takes all the rest.
+// among them, a command word and the FILE it takes; after "--" only those.
+// A command with a command line of its own (photos) takes all the words
+// after it, and of the options before it only those that go with it.
 ParsedCommandLine parse_command_line(const std::vector<std::string> &arguments);
 
 // Whether what `options` asks for works with the reader: the menu and all

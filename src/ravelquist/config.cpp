@@ -43,8 +43,8 @@ void say_when_saved_as_text() {
 void read_config() {
   const FileRead config = read_regular_file(
       "config.ini", BYTE_ORDER_MARK.size() + SHOWN_BYTES, PastLimit::start_read);
-  if (config.outcome == FileRead::missing) return say_when_saved_as_text();
-  if (config.outcome != FileRead::read) {
+  if (config.outcome == FileResult::missing) return say_when_saved_as_text();
+  if (!config.ok()) {
     std::printf("Can not read config.ini: %s. Using COM%d.\n", config.reason.c_str(),
                 cport_nr + 1);
     return;

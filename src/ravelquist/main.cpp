@@ -31,7 +31,7 @@ int main(int argc, char **argv) {
   }
   restore_interrupts();
   if (needs_reader(command.options) &&
-      pauses_before_exit(host_console_is_own(), command.options.no_pause)) {
+      pauses_before_exit(host_console_facts(), command.options.no_pause)) {
     wait_for_enter();
   }
   return *status;

@@ -1,7 +1,10 @@
 #include "ravelquist/port_choice.h"
 
 #include <cctype>
+#include <cstdio>
+#include <vector>
 
+#include "ravelquist/port_list.h"
 #include "ravelquist/settings.h"
 #include "rs232/rs232.h"
 
@@ -17,6 +20,15 @@ long com_digits(const std::string &text) {
     if (!std::isdigit(static_cast<unsigned char>(text[at]))) return -1;
   }
   return std::stol(text.substr(3));
+}
+
+// Whether `text` is `word`, which is in lower case, in any case.
+bool is_word(const std::string &text, const std::string &word) {
+  if (text.size() != word.size()) return false;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (std::tolower(static_cast<unsigned char>(text[at])) != word[at]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -38,7 +50,27 @@ std::optional<PortName> parse_port_name(const std::string &text, std::string &er
     }
     return PortName{static_cast<int>(com), ""};
   }
+  if (is_word(text, "auto")) return PortName{0, "", true};
   return PortName{0, text};
+}
+
+std::optional<int> resolve_auto_port(PortName &name, JobEvents &events) {
+  if (!name.automatic) return std::nullopt;
+  const std::vector<RS232_PortDetails> present = RS232_ListPortDetails();
+  const std::vector<RS232_PortDetails> readers = reader_ports(present);
+  if (readers.size() == 1) {
+    std::string error;
+    // A name that the option would refuse is still the system's own.
+    name = parse_port_name(readers.front().name, error).value_or(PortName{0, readers.front().name});
+    return std::nullopt;
+  }
+  const auto say = [&](const std::string &text) { events.say(LineKind::before_job, text); };
+  const bool none = readers.empty();
+  say(none ? "No port looks like a cartridge reader (CH340, FTDI, CP210x or Arduino): choose one "
+             "with --port."
+           : "Several ports look like a cartridge reader: choose one with --port.");
+  for (const std::string &port : port_lines(none ? present : readers)) say(port);
+  return none ? 1 : 2;
 }
 
 void choose_port(const PortName &name) {
@@ -55,6 +87,7 @@ void choose_port(const PortName &name) {
 }
 
 std::string port_label(const PortName &name) {
+  if (name.automatic) return "auto";
   return name.path.empty() ? "COM" + std::to_string(name.com) : name.path;
 }
 

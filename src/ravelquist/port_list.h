@@ -2,6 +2,19 @@
 #include <string>
 #include <vector>
 
-// The serial ports present, one line each, or "No serial ports found".
-std::vector<std::string> port_list_lines();
+#include "rs232/rs232.h"
+
+// The chip of a usual cartridge reader that a port's USB ids name ("CH340",
+// "FTDI", "CP210x", "Arduino", ...); nullptr for any other port.
+const char *reader_chip(const RS232_PortDetails &port);
+
+// The ports that look like a cartridge reader, in the order given.
+std::vector<RS232_PortDetails> reader_ports(const std::vector<RS232_PortDetails> &ports);
+
+// One line each, those that look like a reader marked with their chip, or
+// "No serial ports found".
+std::vector<std::string> port_lines(const std::vector<RS232_PortDetails> &ports);
+void print_ports(const std::vector<RS232_PortDetails> &ports);
+
+// The serial ports present, as print_ports shows them.
 void print_port_list();

@@ -42,19 +42,21 @@ void choose_progress(const CommandLine &options) {
 
 }  // namespace
 
+std::optional<int> enter_working_folder(const CommandLine &options) {
+  if (!options.directory) return std::nullopt;
+  const FileResult entered = enter_folder(*options.directory);
+  if (entered.ok()) return std::nullopt;
+  std::fprintf(stderr, "ravelquist: can not work in %s: %s\n", options.directory->c_str(),
+               entered.reason.c_str());
+  return STATUS_USAGE;
+}
+
 std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks, ReaderLine &line,
                             JobEvents &events,
                             const std::function<std::optional<int>()> &before_opening) {
   const CommandLine &options = command.options;
   if (!command.error.empty()) return refuse(command.error);
-  if (options.directory) {
-    const std::string refused = enter_folder(*options.directory);
-    if (!refused.empty()) {
-      std::fprintf(stderr, "ravelquist: can not work in %s: %s\n", options.directory->c_str(),
-                   refused.c_str());
-      return STATUS_USAGE;
-    }
-  }
+  if (const std::optional<int> status = enter_working_folder(options)) return status;
   std::optional<PortName> chosen;
   if (options.port) {
     std::string error;
@@ -96,6 +98,10 @@ std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks, Re
   checks.save_passes = options.passes.value_or(options.command ? 2 : 1);
   choose_progress(options);
   if (chosen) {
+    if (const std::optional<int> status = resolve_auto_port(*chosen, events)) {
+      line.name = port_label(*chosen);
+      return status;
+    }
     choose_port(*chosen);
   } else {
     read_config();
@@ -113,7 +119,7 @@ std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks, Re
     // Whether the port is missing, busy or not the user's to open.
     const RS232_OpenFailure failure = RS232_LastOpenFailure(line.port);
     if (failure.fault != RS232_OpenFault::none) say(failure.device + ": " + failure.reason);
-    for (const std::string &port : port_list_lines()) say(port);
+    for (const std::string &port : port_lines(RS232_ListPortDetails())) say(port);
     say("Choose the reader's port with its index in config.ini (the COM number minus one), or "
         "with --port.");
     return 1;

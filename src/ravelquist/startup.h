@@ -7,6 +7,10 @@
 #include "ravelquist/link/job_events.h"
 #include "ravelquist/link/reader_line.h"
 
+// Enters the folder -C names, if any; the exit status when it can not, with
+// the line that says why on the error stream.
+std::optional<int> enter_working_folder(const CommandLine &options);
+
 // Everything before the menu: the options that end the program at once, the
 // banner, the known-good lists, the port choice and its open. The exit
 // status when the program ends here; empty when the port is open and the

@@ -4,6 +4,7 @@
 // that never wait; a write waits at most 2 s for the line to take it.
 // Any call may be given an index that is out of range, closed or gone: then
 // polls give 0, sends fail, and the rest do nothing.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,10 +82,24 @@ constexpr int RS232_COM_LIMIT = 255;
 constexpr int RS232_COM_LIMIT = RS232_PORT_COUNT;
 #endif
 
-// The serial ports present, one line each for the user to choose from
-// (its COM name or path first, then what the system calls it).
-std::vector<std::string> RS232_ListPorts();
+// A USB device's vendor and product ids.
+struct RS232_UsbIds {
+  unsigned vendor;
+  unsigned product;
+};
+
+// A serial port present, for the user to choose from.
+struct RS232_PortDetails {
+  std::string line;  // its COM name or path first, then what the system calls it
+  std::string name;  // what opens it: COMn or a device path
+  std::optional<RS232_UsbIds> usb;  // when the system tells them
+};
+
+// The serial ports present. The ids come from sysfs on Linux and from the
+// device manager on Windows; macOS gives none.
+std::vector<RS232_PortDetails> RS232_ListPortDetails();
 #ifndef _WIN32
-// The same, with `dev_root` standing for /dev.
-std::vector<std::string> RS232_ListPortsUnder(const std::string &dev_root);
+// The same, with `dev_root` standing for /dev and `sys_root` for /sys.
+std::vector<RS232_PortDetails> RS232_ListPortDetailsUnder(const std::string &dev_root,
+                                                           const std::string &sys_root);
 #endif

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -67,8 +69,33 @@ std::string default_com(const Device &device) {
   return "";
 }
 
-std::vector<std::string> linux_ports(const fs::path &root) {
-  std::vector<std::string> lines;
+// A hex id as sysfs writes it ("1a86\n").
+std::optional<unsigned> hex_id_in(const fs::path &file) {
+  std::ifstream stream(file);
+  unsigned id = 0;
+  if (!(stream >> std::hex >> id) || id > 0xFFFF) return std::nullopt;
+  return id;
+}
+
+// The USB ids of the tty `name`. Its sysfs device is the USB interface for
+// ttyACM and a port below the interface for ttyUSB; the ids are on the USB
+// device above, so a few steps up reach them or there are none.
+std::optional<RS232_UsbIds> usb_ids_of(const fs::path &sys_root, const std::string &name) {
+  std::error_code error;
+  fs::path at = fs::canonical(sys_root / "class" / "tty" / name / "device", error);
+  if (error) return std::nullopt;
+  constexpr int MOST_STEPS_UP = 3;
+  for (int step = 0; step <= MOST_STEPS_UP && at.has_relative_path(); ++step) {
+    const std::optional<unsigned> vendor = hex_id_in(at / "idVendor");
+    const std::optional<unsigned> product = hex_id_in(at / "idProduct");
+    if (vendor && product) return RS232_UsbIds{*vendor, *product};
+    at = at.parent_path();
+  }
+  return std::nullopt;
+}
+
+std::vector<RS232_PortDetails> linux_ports(const fs::path &root, const fs::path &sys_root) {
+  std::vector<RS232_PortDetails> ports;
   std::vector<std::string> named;  // devices already shown under their by-id name
   std::vector<std::pair<std::string, std::string>> by_id;
   std::error_code error;
@@ -77,39 +104,51 @@ std::vector<std::string> linux_ports(const fs::path &root) {
     if (!error) by_id.emplace_back(link.filename().string(), target.filename().string());
   }
   std::sort(by_id.begin(), by_id.end());
+  const auto add = [&](const Device &device, const std::string &what) {
+    const std::string path = (root / device.name).string();
+    ports.push_back({path + default_com(device) + what, path, usb_ids_of(sys_root, device.name)});
+  };
   for (const auto &[id, target] : by_id) {
     Device device;
     bool usb = parse_device(target, "ttyUSB", device) || parse_device(target, "ttyACM", device);
     if (!usb || !fs::exists(root / target, error)) continue;
-    lines.push_back((root / target).string() + default_com(device) + "  " + id);
+    add(device, "  " + id);
     named.push_back(target);
   }
   for (const Device &device : devices_of(root, {"ttyUSB", "ttyACM"})) {
     if (std::find(named.begin(), named.end(), device.name) != named.end()) continue;
-    lines.push_back((root / device.name).string() + default_com(device));
+    add(device, "");
   }
-  return lines;
+  return ports;
 }
 #endif
 
 }  // namespace
 
-std::vector<std::string> RS232_ListPortsUnder(const std::string &dev_root) {
+std::vector<RS232_PortDetails> RS232_ListPortDetailsUnder(const std::string &dev_root,
+                                                           const std::string &sys_root) {
 #ifdef __APPLE__
-  std::vector<std::string> lines;
+  (void)sys_root;  // the IORegistry holds the ids there, and it is not read
+  std::vector<RS232_PortDetails> ports;
   for (const Device &device : devices_of(dev_root, {"cu."})) {
-    lines.push_back((fs::path(dev_root) / device.name).string());
+    const std::string path = (fs::path(dev_root) / device.name).string();
+    ports.push_back({path, path, std::nullopt});
   }
 #else
-  std::vector<std::string> lines = linux_ports(dev_root);
+  std::vector<RS232_PortDetails> ports = linux_ports(dev_root, sys_root);
 #endif
+  // The user's own names for ports: the device they name is listed by
+  // itself when it is one of the above, so these carry no ids.
   for (int com = 1; com <= RS232_PORT_COUNT; ++com) {
     char variable[32];
     if (const char *path = rs232_com_variable(com, variable)) {
-      lines.push_back(std::string(path) + "  COM" + std::to_string(com) + " (" + variable + ")");
+      ports.push_back({std::string(path) + "  COM" + std::to_string(com) + " (" + variable + ")",
+                       path, std::nullopt});
     }
   }
-  return lines;
+  return ports;
 }
 
-std::vector<std::string> RS232_ListPorts() { return RS232_ListPortsUnder("/dev"); }
+std::vector<RS232_PortDetails> RS232_ListPortDetails() {
+  return RS232_ListPortDetailsUnder("/dev", "/sys");
+}

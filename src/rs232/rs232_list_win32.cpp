@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cwchar>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "rs232.h"
+#include "rs232_hardware_id.h"
 
 namespace {
 
@@ -29,7 +31,11 @@ struct ByComNumber {
   }
 };
 
-using PortNames = std::map<std::string, std::string, ByComNumber>;  // port -> what it is
+struct PortFound {
+  std::string what;  // what the system calls it
+  std::optional<RS232_UsbIds> usb;
+};
+using PortsFound = std::map<std::string, PortFound, ByComNumber>;  // by port name
 
 // Windows names devices in UTF-16; the program prints UTF-8, which any
 // name can be written in, whatever the system's code page.
@@ -54,7 +60,22 @@ std::string registry_text(HKEY key, const wchar_t *value) {
   return utf8_from(text);
 }
 
-void add_present_devices(PortNames &ports) {
+// The USB ids among the device's hardware ids, a list of texts each ended
+// by a NUL, with an empty one last.
+std::optional<RS232_UsbIds> usb_ids_of(HDEVINFO devices, SP_DEVINFO_DATA &device) {
+  wchar_t ids[1024] = L"";
+  const DWORD room = sizeof ids - 2 * sizeof ids[0];  // the list's end stays there
+  if (!SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_HARDWAREID, nullptr,
+                                         reinterpret_cast<BYTE *>(ids), room, nullptr)) {
+    return std::nullopt;
+  }
+  for (const wchar_t *id = ids; *id != L'\0'; id += std::wcslen(id) + 1) {
+    if (std::optional<RS232_UsbIds> usb = rs232_usb_ids_of_hardware_id(utf8_from(id))) return usb;
+  }
+  return std::nullopt;
+}
+
+void add_present_devices(PortsFound &ports) {
   HDEVINFO devices = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
   if (devices == INVALID_HANDLE_VALUE) return;
   SP_DEVINFO_DATA device{};
@@ -69,14 +90,14 @@ void add_present_devices(PortNames &ports) {
     SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_FRIENDLYNAME, nullptr,
                                       reinterpret_cast<BYTE *>(friendly),
                                       sizeof friendly - sizeof friendly[0], nullptr);
-    ports[port] = utf8_from(friendly);
+    ports[port] = {utf8_from(friendly), usb_ids_of(devices, device)};
   }
   SetupDiDestroyDeviceInfoList(devices);
 }
 
 // Ports without a device manager entry (and Wine's, where there is none) are
 // known from here alone.
-void add_serialcomm(PortNames &ports) {
+void add_serialcomm(PortsFound &ports) {
   HKEY key;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
       ERROR_SUCCESS) {
@@ -92,18 +113,20 @@ void add_serialcomm(PortNames &ports) {
     if (result != ERROR_SUCCESS || type != REG_SZ) continue;
     port[port_size / sizeof port[0]] = L'\0';
     const std::string name = utf8_from(port);
-    if (ports.count(name) == 0) ports[name] = utf8_from(device);
+    if (ports.count(name) == 0) ports[name] = {utf8_from(device), std::nullopt};
   }
   RegCloseKey(key);
 }
 
 }  // namespace
 
-std::vector<std::string> RS232_ListPorts() {
-  PortNames ports;
-  add_present_devices(ports);
-  add_serialcomm(ports);
-  std::vector<std::string> lines;
-  for (const auto &[port, what] : ports) lines.push_back(what.empty() ? port : port + "  " + what);
-  return lines;
+std::vector<RS232_PortDetails> RS232_ListPortDetails() {
+  PortsFound found;
+  add_present_devices(found);
+  add_serialcomm(found);
+  std::vector<RS232_PortDetails> ports;
+  for (const auto &[port, seen] : found) {
+    ports.push_back({seen.what.empty() ? port : port + "  " + seen.what, port, seen.usb});
+  }
+  return ports;
 }

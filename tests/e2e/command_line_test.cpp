@@ -104,6 +104,27 @@ TEST_F(CommandLineTest, ListShowsThePortsAndEnds) {
   }
 }
 
+// A pty has no USB ids, nor has a COM port that Wine makes of one: no port
+// looks like a reader, and the ports there are follow.
+TEST_F(CommandLineTest, PortAutoWithoutAReaderChipListsThePortsAndEndsWithStatus1) {
+  ASSERT_TRUE(start_reader());
+  wire(3, reader().device());
+  start_program_with({"--port", "auto"});
+  ASSERT_TRUE(program().exits_with(1));
+  EXPECT_THAT(program().transcript(),
+              StartsWith("Ravelquist v1.4 by Thornbeckwork\n################################\n\n"
+                         "No port looks like a cartridge reader (CH340, FTDI, CP210x or Arduino): "
+                         "choose one with --port.\n"));
+  std::vector<std::string> lines = lines_of(program().transcript());
+  if (lane() == Lane::native) {
+    EXPECT_THAT(lines, testing::Contains(reader().device() + "  COM3 (RAVELQUIST_COM3)"));
+  } else {
+    EXPECT_THAT(lines, testing::Contains(StartsWith("COM3  ")));
+  }
+  EXPECT_THAT(lines, testing::Not(testing::Contains(HasSubstr("Opening"))));
+  EXPECT_TRUE(reader().log().empty());
+}
+
 // The port option beats config.ini, which is not even read.
 class NativeCommandLineTest : public CommandLineTest {};
 

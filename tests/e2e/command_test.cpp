@@ -225,6 +225,39 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Outcome{"info", {}, {"info"}, 0, "HEADER", "file", nullptr},
         Outcome{"info_silent_reader", {"--silent"}, {"info"}, 1, "HEADER", "header", nullptr},
+        // Beside the display's texts, the full names, null for codes no cartridge uses.
+        Outcome{"info_names_beyond_the_display",
+                {"--type-code", "252", "--ram-code", "4"},
+                {"info"},
+                0,
+                "HEADER",
+                "header",
+                {{"title", "RAVELQUIST DEMO"},
+                 {"cartridge_type", 252},
+                 {"cartridge_type_text", "Not found"},
+                 {"cartridge_type_name", "POCKET CAMERA"},
+                 {"rom_code", 1},
+                 {"rom_size_text", "64KByte (4 banks)"},
+                 {"rom_size_name", "64KByte (4 banks)"},
+                 {"ram_code", 4},
+                 {"ram_size_text", "Not found"},
+                 {"ram_size_name", "128 KBytes (16 banks of 8Kbytes)"}}},
+        Outcome{"info_codes_no_cartridge_uses",
+                {"--type-code", "33", "--rom-code", "9", "--ram-code", "7"},
+                {"info"},
+                0,
+                "HEADER",
+                "header",
+                {{"title", "RAVELQUIST DEMO"},
+                 {"cartridge_type", 33},
+                 {"cartridge_type_text", "Not found"},
+                 {"cartridge_type_name", nullptr},
+                 {"rom_code", 9},
+                 {"rom_size_text", "Not found"},
+                 {"rom_size_name", nullptr},
+                 {"ram_code", 7},
+                 {"ram_size_text", "Not found"},
+                 {"ram_size_name", nullptr}}},
         Outcome{"short_dump", {"--truncate", "20000"}, {"dump-rom"}, 3, "HEADER READROM", "trusted",
                 false},
         Outcome{"given_name", {}, {"dump-rom", "shelf.gb"}, 0, "HEADER READROM", "file",
@@ -660,6 +693,23 @@ TEST_F(CommandTest, ProgressBarDrawsOnTheErrorStream) {
       std::regex_search(errors, std::regex(R"(\r  64 KiB in \d+:\d\d, \d+\.\d KiB/s *\r?\n)")))
       << testing::PrintToString(errors);
   EXPECT_THAT(program().transcript(), Not(HasSubstr("#32K")));  // no marks beside it
+}
+
+// Run from a terminal, a command ends without waiting for Enter: the
+// terminal stays open after it. Under Wine the terminal is a console with the
+// program alone on it, which must not pass for a window of its own.
+TEST_F(CommandTest, FromATerminalEndsWithoutWaitingForEnter) {
+  int controller = -1;
+  int terminal = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&controller, &terminal, name, nullptr, nullptr), 0);
+  ChildSetup setup;
+  setup.input_file = name;
+  const testing::AssertionResult ended = run({"info"}, 0, {}, setup);
+  close(terminal);
+  close(controller);
+  ASSERT_TRUE(ended);
+  EXPECT_THAT(program().transcript(), Not(HasSubstr("Press Enter")));
 }
 
 // A pty as the error stream is something only the Linux build can be given.

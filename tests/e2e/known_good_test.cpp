@@ -172,7 +172,8 @@ TEST_P(ListLineTest, RomDumpGetsItsLineAfterTheMarks) {
 
   EXPECT_THAT(program().transcript(),
               testing::StartsWith(banner_with("Known-good list: " + std::string(c.file) + " (" +
-                                              std::to_string(c.entries) + " entries).\n")));
+                                              std::to_string(c.entries) +
+                                              (c.entries == 1 ? " entry).\n" : " entries).\n"))));
   EXPECT_EQ(rom_dump, kRomMarks + "\n" + c.line(digests_));
   EXPECT_EQ(ram_dump, "###");
 }
@@ -208,8 +209,8 @@ TEST_F(NonAsciiNamesTest, ListsAndImagesWorkInAFolderWithSuchAName) {
 
   EXPECT_THAT(program().transcript(),
               testing::StartsWith(banner_with("Known-good list: " + kFoundList +
-                                              " (1 entries).\nKnown-good list: " + kGivenList +
-                                              " (1 entries).\n")));
+                                              " (1 entry).\nKnown-good list: " + kGivenList +
+                                              " (1 entry).\n")));
   EXPECT_EQ(rom_dump, kRomMarks + "\nVerified: " + kJapanese + " (" + kGivenList + ").");
   EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
 }
@@ -249,7 +250,7 @@ TEST_F(KnownGoodTest, BrokenListsAreSkippedAndTheRestServe) {
                                     "\"12x\" is not a whole number.\n"));
   EXPECT_THAT(transcript, HasSubstr("Known-good list: c-unclosed.dat skipped, line 2: "));
   EXPECT_THAT(transcript, HasSubstr("Known-good list: d-truncated.dat skipped, line "));
-  EXPECT_THAT(transcript, HasSubstr("Known-good list: gb.dat (1 entries).\nOpening COM PORT 1"));
+  EXPECT_THAT(transcript, HasSubstr("Known-good list: gb.dat (1 entry).\nOpening COM PORT 1"));
   EXPECT_EQ(printed, kRomMarks + "\nVerified: Ravelquist Demo (gb.dat).");
 }
 

@@ -24,6 +24,19 @@ using testing::UnorderedElementsAre;
 
 namespace {
 
+// README's pages in docs/ (not the manual page, which goes to man1), each
+// under `prefix`.
+std::vector<std::string> doc_pages(const std::string &prefix) {
+  std::vector<std::string> pages;
+  for (const auto &entry : fs::directory_iterator(PACKAGE_SOURCE_DIR "/docs")) {
+    const std::string extension = entry.path().extension().string();
+    if (extension == ".md" || extension == ".png") {
+      pages.push_back(prefix + entry.path().filename().string());
+    }
+  }
+  return pages;
+}
+
 // The files in an archive, folders left out.
 std::vector<std::string> archive_files(const std::string &archive) {
   Captured listing = capture({E2E_CMAKE, "-E", "tar", "tf", archive});
@@ -93,14 +106,18 @@ TEST(WindowsPackage, ExeStartsUnderWineAndReportsThePortItCannotOpen) {
 
 TEST(LinuxPackages, TarballHoldsTheProgramTheReadmeAndTheUdevRule) {
   const std::string top = "ravelquist-" PACKAGE_VERSION "-Linux/";
-  EXPECT_THAT(archive_files(PACKAGE_TARBALL),
-              UnorderedElementsAre(top + "bin/ravelquist", top + "share/doc/ravelquist/README.md",
-                                   top + "share/doc/ravelquist/copyright",
-                                   top + "share/doc/ravelquist/changelog.Debian.gz",
-                                   top + "share/man/man1/ravelquist.1.gz",
-                                   top + "share/bash-completion/completions/ravelquist",
-                                   top + "share/lintian/overrides/ravelquist",
-                                   top + "lib/udev/rules.d/70-ravelquist.rules"));
+  std::vector<std::string> expected = {top + "bin/ravelquist",
+                                       top + "share/doc/ravelquist/README.md",
+                                       top + "share/doc/ravelquist/copyright",
+                                       top + "share/doc/ravelquist/changelog.Debian.gz",
+                                       top + "share/man/man1/ravelquist.1.gz",
+                                       top + "share/bash-completion/completions/ravelquist",
+                                       top + "share/lintian/overrides/ravelquist",
+                                       top + "lib/udev/rules.d/70-ravelquist.rules"};
+  for (const std::string &page : doc_pages(top + "share/doc/ravelquist/docs/")) {
+    expected.push_back(page);
+  }
+  EXPECT_THAT(archive_files(PACKAGE_TARBALL), testing::UnorderedElementsAreArray(expected));
 }
 
 TEST(LinuxPackages, DebInstallsTheProgramTheReadmeAndTheUdevRule) {
@@ -112,15 +129,19 @@ TEST(LinuxPackages, DebInstallsTheProgramTheReadmeAndTheUdevRule) {
     EXPECT_THAT(line, HasSubstr(" root/root ")) << line;
     files.push_back(line.substr(0, 10) + " " + line.substr(line.rfind(' ') + 1));
   }
-  EXPECT_THAT(files,
-              UnorderedElementsAre("-rwxr-xr-x ./usr/bin/ravelquist",
-                                   "-rw-r--r-- ./usr/share/doc/ravelquist/README.md",
-                                   "-rw-r--r-- ./usr/share/doc/ravelquist/copyright",
-                                   "-rw-r--r-- ./usr/share/doc/ravelquist/changelog.Debian.gz",
-                                   "-rw-r--r-- ./usr/share/man/man1/ravelquist.1.gz",
-                                   "-rw-r--r-- ./usr/share/bash-completion/completions/ravelquist",
-                                   "-rw-r--r-- ./usr/share/lintian/overrides/ravelquist",
-                                   "-rw-r--r-- ./usr/lib/udev/rules.d/70-ravelquist.rules"));
+  std::vector<std::string> expected = {
+      "-rwxr-xr-x ./usr/bin/ravelquist",
+      "-rw-r--r-- ./usr/share/doc/ravelquist/README.md",
+      "-rw-r--r-- ./usr/share/doc/ravelquist/copyright",
+      "-rw-r--r-- ./usr/share/doc/ravelquist/changelog.Debian.gz",
+      "-rw-r--r-- ./usr/share/man/man1/ravelquist.1.gz",
+      "-rw-r--r-- ./usr/share/bash-completion/completions/ravelquist",
+      "-rw-r--r-- ./usr/share/lintian/overrides/ravelquist",
+      "-rw-r--r-- ./usr/lib/udev/rules.d/70-ravelquist.rules"};
+  for (const std::string &page : doc_pages("-rw-r--r-- ./usr/share/doc/ravelquist/docs/")) {
+    expected.push_back(page);
+  }
+  EXPECT_THAT(files, testing::UnorderedElementsAreArray(expected));
 
   EXPECT_EQ(deb_field("Package"), "ravelquist");
   EXPECT_EQ(deb_field("Version"), PACKAGE_VERSION "-1");

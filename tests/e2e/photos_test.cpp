@@ -154,6 +154,24 @@ TEST_F(PhotosTest, AShortDumpBesideAnEarlierSaveGetsNoNote) {
   EXPECT_EQ(read_file(work() / kCameraSave), std::string(save.begin(), save.end()));
 }
 
+// -C before the word names the folder photos works in, as for every command.
+TEST_F(PhotosTest, WorksInTheFolderThatDashCNames) {
+  const sim::Bytes save = sim::make_camera_save();
+  fs::create_directory(work() / "cam");
+  write_file(work() / "cam" / kCameraSave, std::string(save.begin(), save.end()));
+  start_program_with({"-C", "cam", "photos", kCameraSave, "-o", "pictures"});
+  ASSERT_TRUE(program().expect("Wrote 5 photos and a contact sheet to pictures.\n"));
+  ASSERT_TRUE(program().exits_with(0));
+  EXPECT_EQ(names_in(work() / "cam"), (std::set<std::string>{kCameraSave, "pictures"}));
+  EXPECT_EQ(names_in(work() / "cam" / "pictures").size(), 6u);
+  EXPECT_TRUE(shows(work() / "cam" / "pictures" / photo_name(1), sim::camera_shots()[0].image));
+
+  start_program_with({"-C", "nowhere", "photos", kCameraSave});
+  ASSERT_TRUE(program().exits_with(2));
+  EXPECT_THAT(program_errors(1), testing::StartsWith("ravelquist: can not work in nowhere: "));
+  EXPECT_EQ(names_in(work()), std::set<std::string>{"cam"});
+}
+
 TEST_F(PhotosTest, ASaveCutShortIsRefusedWithStatus2) {
   const sim::Bytes save = sim::make_camera_save();
   write_file(work() / "cut.sav", std::string(save.begin(), save.begin() + 65536));

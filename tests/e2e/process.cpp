@@ -93,6 +93,10 @@ Child::Child(const std::vector<std::string> &command, const ChildSetup &setup) {
     if (dup2(input[0], STDIN_FILENO) < 0 || dup2(output[1], STDOUT_FILENO) < 0) {
       child_fails("dup2");
     }
+    if (!setup.input_file.empty()) {
+      const int input_file = open(setup.input_file.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (input_file < 0 || dup2(input_file, STDIN_FILENO) < 0) child_fails("input file");
+    }
     // Mounted before the chdir: a working folder entered first would stay the writable one.
     if (!setup.read_only_folder.empty()) mount_read_only(setup.read_only_folder.c_str());
     if (!setup.directory.empty() && chdir(setup.directory.c_str()) != 0) child_fails("chdir");

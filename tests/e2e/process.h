@@ -14,6 +14,7 @@ struct ChildSetup {
   std::string directory;                 // where it starts; empty: here
   std::vector<std::string> environment;  // "NAME=value", added to or replacing ours
   std::string error_file;                // its stderr; empty: /dev/null
+  std::string input_file;  // its stdin, a terminal for one; empty: a pipe held by the test
   std::optional<unsigned long> file_size_limit;  // RLIMIT_FSIZE in bytes
   std::string read_only_folder;  // mounted read-only for this child and its children alone
   std::vector<int> closed_descriptors;  // of 0, 1 and 2: the child starts with them closed

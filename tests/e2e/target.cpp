@@ -127,3 +127,14 @@ std::unique_ptr<Child> Target::launch(ChildSetup setup,
   command.insert(command.end(), arguments.begin(), arguments.end());
   return std::make_unique<Child>(command, setup);
 }
+
+Captured Target::run_beside(const std::string &name) const {
+  ChildSetup setup;
+  if (!prefix_) {
+    return capture({(std::filesystem::path(E2E_PROGRAM).parent_path() / name).string()}, setup);
+  }
+  setup.environment = prefix_->environment();
+  const std::filesystem::path program =
+      std::filesystem::path(E2E_WINDOWS_EXE).parent_path() / (name + ".exe");
+  return capture({E2E_WINE, program.string()}, setup);
+}

@@ -33,6 +33,10 @@ class Target {
   std::unique_ptr<Child> launch(ChildSetup setup,
                                 const std::vector<std::string> &arguments = {}) const;
 
+  // Runs `name`, a program built beside the one under test (beside the
+  // Windows build, under Wine), to its end, keeping what it prints.
+  Captured run_beside(const std::string &name) const;
+
   // Wine's console turns every "\n" the program prints into "\r\n".
   bool text_mode_output() const { return lane_ == Lane::wine; }
 

@@ -66,8 +66,10 @@ std::vector<std::string> WinePrefix::environment() const {
   const std::string home = (host_folder() / "home").string();
   return {"WINEPREFIX=" + folder_.string(),
           "WINEDEBUG=-all",
-          // Without a UTF-8 locale (a fresh root's empty LANG) Wine refuses names outside ASCII.
+          // Without a UTF-8 locale (a fresh root's empty LANG) Wine refuses names outside ASCII;
+          // LC_ALL too, or a caller's LC_ALL or LC_CTYPE of C would win over LANG.
           "LANG=C.UTF-8",
+          "LC_ALL=C.UTF-8",
           "DISPLAY=",
           "WINEDLLOVERRIDES=winemenubuilder.exe=d",
           "TMPDIR=" + (host_folder() / "tmp").string(),

@@ -40,6 +40,15 @@ bool write_and_close(std::FILE *file, const std::string &bytes) {
   return std::fclose(file) == 0 && written;
 }
 
+// A result as one line, so that a failure shows both its parts: "done",
+// or the outcome and the reason ("failed: Permission denied").
+std::string told(const FileResult &result) {
+  static const char *const kOutcomes[] = {"done", "missing", "not a file", "too large",
+                                          "held", "taken",   "failed"};
+  const std::string outcome = kOutcomes[result.outcome];
+  return result.reason.empty() ? outcome : outcome + ": " + result.reason;
+}
+
 bool ends_with(const std::string &text, const std::string &end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -53,25 +62,25 @@ TEST(ReadRegularFile, ReadsAFileUpToItsLimit) {
     std::string bytes;
     std::uint64_t limit;
     PastLimit past_limit;
-    FileRead::Outcome outcome;
+    FileResult::Outcome outcome;
     std::string read;  // the bytes given, or the reason
   } cases[] = {
-      {"empty", "", 10, PastLimit::refused, FileRead::read, ""},
-      {"binary", kBinary, 10, PastLimit::refused, FileRead::read, kBinary},
-      {"read in several pieces", pattern(200000), 1 << 20, PastLimit::refused, FileRead::read,
+      {"empty", "", 10, PastLimit::refused, FileResult::done, ""},
+      {"binary", kBinary, 10, PastLimit::refused, FileResult::done, kBinary},
+      {"read in several pieces", pattern(200000), 1 << 20, PastLimit::refused, FileResult::done,
        pattern(200000)},
-      {"one past the limit", kBinary + "f", 10, PastLimit::refused, FileRead::too_large,
+      {"one past the limit", kBinary + "f", 10, PastLimit::refused, FileResult::too_large,
        "it is larger than 10 bytes"},
-      {"the start of a longer one", kBinary + "f", 10, PastLimit::start_read, FileRead::read,
+      {"the start of a longer one", kBinary + "f", 10, PastLimit::start_read, FileResult::done,
        kBinary},
       {"past a limit in MiB", std::string((1 << 20) + 1, 'x'), 1 << 20, PastLimit::refused,
-       FileRead::too_large, "it is larger than 1 MiB"},
+       FileResult::too_large, "it is larger than 1 MiB"},
   };
   for (const auto &c : cases) {
     write_file("file", c.bytes);
     const FileRead got = read_regular_file("file", c.limit, c.past_limit);
     EXPECT_EQ(got.outcome, c.outcome) << c.what;
-    EXPECT_EQ(got.outcome == FileRead::read ? got.bytes : got.reason, c.read) << c.what;
+    EXPECT_EQ(got.outcome == FileResult::done ? got.bytes : got.reason, c.read) << c.what;
     EXPECT_EQ(got.size, c.bytes.size()) << c.what;  // the whole file's, also past the limit
   }
 }
@@ -81,13 +90,13 @@ TEST(ReadRegularFile, NamesWhatItDoesNotRead) {
   fs::create_directory("folder");
   const struct {
     const char *path;
-    FileRead::Outcome outcome;
+    FileResult::Outcome outcome;
     const char *reason;
   } cases[] = {
-      {"nothing", FileRead::missing, "No such file or directory"},
-      {"no-folder/file", FileRead::missing, "No such file or directory"},
-      {"folder", FileRead::not_a_file, "it is a folder"},
-      {kNullDevice, FileRead::not_a_file, "it is a device"},
+      {"nothing", FileResult::missing, "No such file or directory"},
+      {"no-folder/file", FileResult::missing, "No such file or directory"},
+      {"folder", FileResult::not_a_file, "it is a folder"},
+      {kNullDevice, FileResult::not_a_file, "it is a device"},
   };
   for (const auto &c : cases) {
     const FileRead got = read_regular_file(c.path, 100);
@@ -105,7 +114,7 @@ const char *const kName = "GAME.gb.part";
 struct Standing {
   const char *what;
   std::function<void(std::optional<PartFile> &holder)> make;
-  FileClaim::Outcome outcome;
+  FileResult::Outcome outcome;
   bool leftover_removed;
   const char *reason;  // why nothing was made
 };
@@ -125,7 +134,7 @@ TEST_P(ClaimFile, TakesOnlyWhatNoRunHolds) {
   EXPECT_EQ(claim.outcome, GetParam().outcome) << claim.reason;
   EXPECT_EQ(claim.removed_leftover, GetParam().leftover_removed);
   EXPECT_EQ(claim.reason, GetParam().reason);
-  if (claim.outcome == FileClaim::made) {
+  if (claim.outcome == FileResult::done) {
     EXPECT_TRUE(write_and_close(claim.file, kBinary));
     EXPECT_EQ(read_file(kName), kBinary);  // as bytes, not as text, and nothing before them
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(kName)));
@@ -141,16 +150,16 @@ TEST_P(ClaimFile, TakesOnlyWhatNoRunHolds) {
 INSTANTIATE_TEST_SUITE_P(
     Names, ClaimFile,
     testing::Values(
-        Standing{"Nothing", [](auto &) {}, FileClaim::made, false, ""},
+        Standing{"Nothing", [](auto &) {}, FileResult::done, false, ""},
         Standing{"HeldByAnotherRun",
                  [](std::optional<PartFile> &holder) {
                    holder.emplace("GAME.gb");
                    std::fputs("another run's", holder->stream());
                    holder->flush();
                  },
-                 FileClaim::held, false, ""},
+                 FileResult::held, false, ""},
         Standing{"ALeftover", [](auto &) { write_file(kName, "left by a run cut off"); },
-                 FileClaim::made, true, ""},
+                 FileResult::done, true, ""},
         // Made by another run that has not yet locked it.
         Standing{"AFileBeingMade",
                  [](auto &) {
@@ -158,21 +167,21 @@ INSTANTIATE_TEST_SUITE_P(
                    write_file(kName, "");
                    fs::permissions(kName, fs::perms::none);
                  },
-                 FileClaim::held, false, ""},
+                 FileResult::held, false, ""},
         Standing{"AFifo",
                  [](auto &) {
                    if (!kMakesFifos) GTEST_SKIP() << kNotOnThisSystem;
                    make_fifo(kName);
                  },
-                 FileClaim::made, true, ""},
-        Standing{"AFolder", [](auto &) { fs::create_directory(kName); }, FileClaim::refused,
+                 FileResult::done, true, ""},
+        Standing{"AFolder", [](auto &) { fs::create_directory(kName); }, FileResult::not_a_file,
                  false, "it is a folder"}),
     [](const testing::TestParamInfo<Standing> &info) { return std::string(info.param.what); });
 
 TEST(ClaimFile, MakesNothingInAFolderThatIsMissing) {
   ScratchDir scratch;
   const FileClaim claim = claim_file("no-folder/new");
-  EXPECT_EQ(claim.outcome, FileClaim::refused);
+  EXPECT_EQ(claim.outcome, FileResult::failed);
   EXPECT_EQ(claim.file, nullptr);
   EXPECT_NE(claim.reason, "");
   EXPECT_FALSE(stands_at("no-folder"));
@@ -184,17 +193,17 @@ TEST(RenameFile, NeverReplacingLeavesWhatStandsThere) {
   write_file("file", "standing");
   fs::create_directory("folder");
   for (const char *taken : {"file", "folder"}) {
-    EXPECT_EQ(rename_file("from", taken, Replacing::never).outcome, FileChange::taken) << taken;
+    EXPECT_EQ(rename_file("from", taken, Replacing::never).outcome, FileResult::taken) << taken;
   }
   EXPECT_EQ(read_file("file"), "standing");
   EXPECT_EQ(read_file("from"), "moving");
-  EXPECT_EQ(rename_file("from", "free", Replacing::never).outcome, FileChange::done);
+  EXPECT_EQ(rename_file("from", "free", Replacing::never).outcome, FileResult::done);
   EXPECT_EQ(read_file("free"), "moving");
   EXPECT_FALSE(file_exists("from"));
-  EXPECT_EQ(rename_file("free", "file", Replacing::allowed).outcome, FileChange::done);
+  EXPECT_EQ(rename_file("free", "file", Replacing::allowed).outcome, FileResult::done);
   EXPECT_EQ(read_file("file"), "moving");
-  const FileChange missing = rename_file("free", "again", Replacing::never);
-  EXPECT_EQ(missing.outcome, FileChange::failed);
+  const FileResult missing = rename_file("free", "again", Replacing::never);
+  EXPECT_EQ(missing.outcome, FileResult::failed);
   EXPECT_EQ(missing.reason, kNothingToRenameReason);
 }
 
@@ -202,7 +211,7 @@ TEST(PartFile, EachRunHasANameOfItsOwnAndTakesItBackUnlessKept) {
   ScratchDir scratch;
   std::optional<PartFile> first;
   first.emplace("GAME.gb");
-  ASSERT_NE(first->stream(), nullptr) << first->reason();
+  ASSERT_NE(first->stream(), nullptr) << first->made().reason;
   EXPECT_EQ(first->name(), "GAME.gb.part");
   {
     PartFile second("GAME.gb");
@@ -218,13 +227,13 @@ TEST(PartFile, EachRunHasANameOfItsOwnAndTakesItBackUnlessKept) {
   // Moved, it is still held: nothing takes its new name from it. It moves
   // over an earlier file only where that is allowed.
   std::fputs("first", first->stream());
-  ASSERT_EQ(first->flush(), "");
+  ASSERT_TRUE(first->flush().ok());
   write_file("GAME.gb", "earlier");
-  EXPECT_EQ(first->move_to("GAME.gb", Replacing::never).outcome, FileChange::taken);
+  EXPECT_EQ(first->move_to("GAME.gb", Replacing::never).outcome, FileResult::taken);
   EXPECT_EQ(read_file("GAME.gb"), "earlier");
-  ASSERT_EQ(first->move_to("GAME.gb", Replacing::allowed).outcome, FileChange::done);
+  ASSERT_EQ(first->move_to("GAME.gb", Replacing::allowed).outcome, FileResult::done);
   EXPECT_EQ(first->name(), "GAME.gb");
-  EXPECT_EQ(claim_file("GAME.gb").outcome, FileClaim::held);
+  EXPECT_EQ(claim_file("GAME.gb").outcome, FileResult::held);
   first.reset();
   EXPECT_EQ(read_file("GAME.gb"), "first");
 
@@ -245,7 +254,7 @@ TEST(PartFile, NamesWhatStopsIt) {
   PartFile part("GAME.gb");
   EXPECT_EQ(part.stream(), nullptr);
   EXPECT_EQ(part.name(), "GAME.gb.part");
-  EXPECT_EQ(part.reason(), "it is a folder");
+  EXPECT_EQ(part.made().reason, "it is a folder");
   EXPECT_EQ(read_file("GAME.gb.part/inside"), "kept");
   EXPECT_EQ(leftover_removed_line("GAME.gb.part"),
             "Removed the leftover GAME.gb.part: no running program held it.");
@@ -264,7 +273,7 @@ TEST(FileSeam, TakesNamesOutsideAscii) {
   ScratchDir scratch;
   const std::string name = "Pok\xC3\xA9mon \xE2\x80\x93 \xE3\x83\x9D.sav";
   const FileClaim claim = claim_file(name);
-  ASSERT_EQ(claim.outcome, FileClaim::made) << claim.reason;
+  ASSERT_EQ(claim.outcome, FileResult::done) << claim.reason;
   EXPECT_TRUE(write_and_close(claim.file, kBinary));
   EXPECT_TRUE(fs::is_regular_file(fs::u8path(name)));
   EXPECT_TRUE(is_plain_file(name));
@@ -284,33 +293,70 @@ TEST(FileSeam, KeepsFoldersOutsideAscii) {
   EXPECT_EQ(file_name_of(path), file);
 
   std::vector<std::string> made;
-  EXPECT_EQ(make_folders(inner, made), "");
+  EXPECT_EQ(told(make_folders(inner, made)), "done");
   EXPECT_EQ(made, (std::vector<std::string>{folder, inner}));
-  EXPECT_EQ(make_folders(inner, made), "");  // there already
+  EXPECT_EQ(told(make_folders(inner, made)), "done");  // there already
   EXPECT_EQ(made.size(), 2u);
   {
     PartFile part(path);
     EXPECT_EQ(part.name(), path_in(inner, file + ".part"));
-    ASSERT_NE(part.stream(), nullptr) << part.reason();
-    EXPECT_EQ(part.move_to(path, Replacing::never).outcome, FileChange::done);
+    ASSERT_NE(part.stream(), nullptr) << part.made().reason;
+    EXPECT_EQ(part.move_to(path, Replacing::never).outcome, FileResult::done);
   }
   EXPECT_TRUE(same_file(path, folder + kSeparator + ".." + kSeparator + inner + "/" + file));
   EXPECT_TRUE(file_changed_at(path).has_value());
 
-  ASSERT_EQ(enter_folder(inner), "");
+  ASSERT_EQ(told(enter_folder(inner)), "done");
   EXPECT_TRUE(ends_with(working_folder(), kSeparator + "Bilder-\xC3\xBC")) << working_folder();
   EXPECT_EQ(regular_files_here(), std::vector<std::string>{file});
   const FileClaim other = claim_file("other.sav");
-  ASSERT_EQ(other.outcome, FileClaim::made) << other.reason;
+  ASSERT_EQ(other.outcome, FileResult::done) << other.reason;
   std::fclose(other.file);
-  EXPECT_EQ(rename_file(file, "other.sav", Replacing::never).outcome, FileChange::taken);
-  EXPECT_EQ(rename_file(file, "other.sav", Replacing::allowed).outcome, FileChange::done);
-  EXPECT_EQ(remove_file("other.sav"), "");
+  EXPECT_EQ(rename_file(file, "other.sav", Replacing::never).outcome, FileResult::taken);
+  EXPECT_EQ(rename_file(file, "other.sav", Replacing::allowed).outcome, FileResult::done);
+  EXPECT_EQ(told(remove_file("other.sav")), "done");
   EXPECT_FALSE(stands_at(file));
   EXPECT_FALSE(stands_at("other.sav"));
-  ASSERT_EQ(enter_folder(".." + kSeparator + ".."), "");
+  ASSERT_EQ(told(enter_folder(".." + kSeparator + "..")), "done");
   for (auto at = made.rbegin(); at != made.rend(); ++at) remove_empty_folder(*at);
   EXPECT_FALSE(stands_at(folder));
+}
+
+// Folders the same way on both systems: what stands in the way is named,
+// the system's refusals are in its own words, and nothing there already is
+// no failure.
+TEST(MakeFolders, NamesWhatStandsInTheWay) {
+  ScratchDir scratch;
+  write_file("taken", "a file");
+  const struct {
+    const char *folder;
+    std::string told;
+  } cases[] = {
+      {"taken", "not a file: it is not a folder"},
+      {"taken/new", std::string("failed: ") + kFolderUnderAFileReason},
+      {".", "done"},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> made;
+    EXPECT_EQ(told(make_folders(c.folder, made)), c.told) << c.folder;
+    EXPECT_TRUE(made.empty()) << c.folder;
+  }
+  EXPECT_EQ(told(remove_file("nothing-here")), "done");
+}
+
+// A write that fails says why in the system's words, whether the stream
+// gave up at once or only when it was flushed.
+TEST(PartFile, NamesWhyAWriteFailed) {
+  if (!kLimitsFileSizes) GTEST_SKIP() << kNotOnThisSystem;
+  ScratchDir scratch;
+  PartFile part("GAME.gb");
+  ASSERT_NE(part.stream(), nullptr) << part.made().reason;
+  EXPECT_EQ(told(part.made()), "done");
+  FileSizeLimit limit(1000);
+  EXPECT_EQ(told(part.write(std::string(100, 'x'))), "done");  // still in the buffer
+  FileResult result = part.write(pattern(200000));
+  if (result.ok()) result = part.flush();
+  EXPECT_EQ(told(result), "failed: File too large");
 }
 
 // Windows makes a device the working folder without a word, and every file
@@ -319,7 +365,8 @@ TEST(EnterFolder, TakesNoDeviceForAFolder) {
   ScratchDir scratch;
   const std::string before = working_folder();
   for (const std::string &device : kDeviceNames) {
-    EXPECT_EQ(enter_folder(device), kDeviceAsFolderReason) << device;
+    EXPECT_EQ(told(enter_folder(device)), std::string("failed: ") + kDeviceAsFolderReason)
+        << device;
   }
   EXPECT_EQ(working_folder(), before);
 }
@@ -354,20 +401,20 @@ class AtALink : public testing::Test {
 TEST_F(AtALink, ReadsWhatTheLinkLeadsToButNoPlainFile) {
   const struct {
     const char *link;
-    FileRead::Outcome outcome;
+    FileResult::Outcome outcome;
     std::string read;  // the bytes, or the reason
   } cases[] = {
-      {kLinkToFile, FileRead::read, kBehindLinksText},
-      {kLinkToFolder, FileRead::not_a_file, "it is a folder"},
-      {kLinkToDevice, FileRead::not_a_file, "it is a device"},
+      {kLinkToFile, FileResult::done, kBehindLinksText},
+      {kLinkToFolder, FileResult::not_a_file, "it is a folder"},
+      {kLinkToDevice, FileResult::not_a_file, "it is a device"},
   };
   for (const auto &c : cases) {
     const FileRead got = read_regular_file(c.link, 100);
     EXPECT_EQ(got.outcome, c.outcome) << c.link;
-    EXPECT_EQ(got.outcome == FileRead::read ? got.bytes : got.reason, c.read) << c.link;
+    EXPECT_EQ(got.outcome == FileResult::done ? got.bytes : got.reason, c.read) << c.link;
   }
   // Wine sees nothing at a link that leads nowhere; a Unix build names it.
-  EXPECT_NE(read_regular_file(kDanglingLink, 100).outcome, FileRead::read);
+  EXPECT_NE(read_regular_file(kDanglingLink, 100).outcome, FileResult::done);
   for (const char *link : kLinks) EXPECT_FALSE(is_plain_file(link)) << link;
 }
 
@@ -376,11 +423,11 @@ TEST_F(AtALink, RenamesNothingOntoItWhereNothingIsReplaced) {
     // Wine sees nothing at a link that leads nowhere, and renames onto it.
     if (!kMakesLinks && std::string(link) == kDanglingLink) continue;
     write_file("moving", "moving");
-    EXPECT_EQ(rename_file("moving", link, Replacing::never).outcome, FileChange::taken) << link;
+    EXPECT_EQ(rename_file("moving", link, Replacing::never).outcome, FileResult::taken) << link;
     EXPECT_EQ(read_file("moving"), "moving") << link;
     expect_untouched(link);
   }
-  EXPECT_EQ(remove_file("moving"), "");
+  EXPECT_EQ(told(remove_file("moving")), "done");
 }
 
 // A Unix build removes the link, as a leftover, and makes the file in its
@@ -390,13 +437,13 @@ TEST_F(AtALink, ClaimsItsNameButNeverWritesThroughIt) {
   for (const char *link : kLinks) {
     const FileClaim claim = claim_file(link);
     if (kMakesLinks) {
-      ASSERT_EQ(claim.outcome, FileClaim::made) << link << ": " << claim.reason;
+      ASSERT_EQ(claim.outcome, FileResult::done) << link << ": " << claim.reason;
       EXPECT_TRUE(claim.removed_leftover) << link;
       EXPECT_TRUE(write_and_close(claim.file, kBinary));
       EXPECT_TRUE(is_plain_file(link)) << link;
       EXPECT_EQ(read_file(link), kBinary) << link;
     } else {
-      EXPECT_NE(claim.outcome, FileClaim::made) << link;
+      EXPECT_NE(claim.outcome, FileResult::done) << link;
       EXPECT_FALSE(claim.removed_leftover) << link;
     }
     expect_untouched(link);

@@ -89,7 +89,7 @@ TEST(ListFiles, AListThatCannotBeUsedGetsOneLineAndTheNextOneStillLoads) {
     files.push_back(b.file);
     expected += std::string(b.line) + "\n";
     files.push_back("good.dat");
-    expected += "Known-good list: good.dat (1 entries).\n";
+    expected += "Known-good list: good.dat (1 entry).\n";
   }
   write_file("good.dat", "game ( name \"Tetris\"" + ROM + " )\n");
   files.push_back("missing.dat");
@@ -114,7 +114,7 @@ TEST(ListFiles, KeepsTheGameBoySetsOfAListAndAListThatNamesNoSetWhole) {
             "Known-good list: sections.dat (3 entries).\n"
             "Known-good list: unnamed.dat (2 entries).\n"
             "Known-good list: unnamed.xml (2 entries).\n"
-            "Known-good list: gbc.xml (1 entries).\n");
+            "Known-good list: gbc.xml (1 entry).\n");
 }
 
 // Only a regular file is read: a FIFO would wait for a writer, /dev/zero
@@ -146,7 +146,7 @@ TEST(ListFiles, ReadsOnlyARegularFileOfAtMost256MiB) {
          write_file("real.dat", "game ( name \"Tetris\"" + ROM + " )\n");
          make_link("real.dat", "linked.dat");
        },
-       "Known-good list: linked.dat (1 entries)."},
+       "Known-good list: linked.dat (1 entry)."},
   };
   std::vector<std::string> files;
   std::string expected;
@@ -171,10 +171,10 @@ TEST(ListFiles, SkipsAListNestedDeeperThan64Levels) {
   write_file("f60000.xml.dat", nested_logiqx(60000));
   const std::string too_deep = " skipped, line 65: it nests more than 64 levels deep.\n";
   EXPECT_EQ(load(find_list_files({})),
-            "Known-good list: a64.dat (1 entries).\n"
+            "Known-good list: a64.dat (1 entry).\n"
             "Known-good list: b65.dat" + too_deep +
             "Known-good list: c60000.dat" + too_deep +
-            "Known-good list: d64.xml.dat (1 entries).\n"
+            "Known-good list: d64.xml.dat (1 entry).\n"
             "Known-good list: e65.xml.dat" + too_deep +
             "Known-good list: f60000.xml.dat" + too_deep);
 }

@@ -160,6 +160,6 @@ TEST(VerdictOfAHostileList, ShowsNoControlCharactersButKeepsUtf8) {
   if (!file_exists("evil\x1b[1m.dat")) GTEST_SKIP() << "this system takes no such file name";
   std::vector<KnownGoodList> lists;
   EXPECT_EQ(output_of([&] { lists = load_known_good_lists(find_list_files({})); }),
-            "Known-good list: evil?[1m.dat (1 entries).\n");
+            "Known-good list: evil?[1m.dat (1 entry).\n");
   EXPECT_EQ(known_good_verdict(lists, f.g), "Verified: ?[2J?Caf\xC3\xA9? (evil?[1m.dat).");
 }

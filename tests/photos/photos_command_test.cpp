@@ -361,7 +361,7 @@ TEST_F(PhotosCommandTest, APartThatARunHoldsIsLeftAndALeftoverRemoved) {
   write_file(kSave, CameraSaveBytes::simulators().text());
   PartFile other("GAMEBOYCAMERA-photo-01.png");
   std::fputs("another run's", other.stream());
-  ASSERT_EQ(other.flush(), "");
+  ASSERT_TRUE(other.flush().ok());
   write_file("GAMEBOYCAMERA-photo-02.png.part", "left by a run that was cut off");
   const PhotosRun run = photos({kSave});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -462,6 +462,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{"PaletteUnknown", {"a.sav", "--palette", "blue"},
                        "--palette takes grey or green, not \"blue\""},
         BadCommandLine{"UnknownOption", {"a.sav", "--colour"}, "unknown option \"--colour\""},
+        BadCommandLine{"NearOption", {"a.sav", "--scael", "2"},
+                       "unknown option \"--scael\" (did you mean --scale?)"},
         BadCommandLine{"OutputWithoutFolder", {"a.sav", "-o"}, "-o/--output needs a value"},
         BadCommandLine{"SwitchWithValue", {"a.sav", "--deleted=yes"}, "--deleted takes no value"}),
     [](const testing::TestParamInfo<BadCommandLine> &info) { return std::string(info.param.name); });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,7 +72,6 @@ TEST(ParseCommandLine, RefusesUnknownOptionsMissingValuesAndExtraArguments) {
   } cases[] = {
       {{"--bogus"}, "unknown option \"--bogus\""},
       {{"-x"}, "unknown option \"-x\""},
-      {{"--Port", "COM3"}, "unknown option \"--Port\""},
       {{"--port"}, "-p/--port needs a PORT"},
       {{"-p"}, "-p/--port needs a PORT"},
       {{"--port="}, "-p/--port needs a PORT"},
@@ -83,7 +84,8 @@ TEST(ParseCommandLine, RefusesUnknownOptionsMissingValuesAndExtraArguments) {
       {{"COM3"}, "unexpected argument \"COM3\""},
       {{"--list", "extra"}, "unexpected argument \"extra\""},
       {{"-"}, "unexpected argument \"-\""},
-      {{"--"}, "unexpected argument \"--\""},
+      {{"--", "--"}, "unexpected argument \"--\""},  // only the first ends the options
+      {{"--", "--list"}, "unexpected argument \"--list\""},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(parse_command_line(c.arguments).error, c.error)
@@ -95,21 +97,25 @@ TEST(ParseCommandLine, RefusesUnknownOptionsMissingValuesAndExtraArguments) {
 TEST(ParseCommandLine, TakesACommandWithItsFileAndOptions) {
   const struct {
     std::vector<std::string> arguments;
-    const char *command;
+    Command command;
     const char *file;  // nullptr: none
   } cases[] = {
-      {{"info"}, "info", nullptr},
-      {{"dump-rom"}, "dump-rom", nullptr},
-      {{"dump-rom", "shelf/TETRIS.gb"}, "dump-rom", "shelf/TETRIS.gb"},
-      {{"--port", "COM3", "dump-save", "a.sav", "--json"}, "dump-save", "a.sav"},
-      {{"write-save", "info"}, "write-save", "info"},  // after the command, a FILE is a FILE
-      {{"--yes", "erase-save"}, "erase-save", nullptr},
+      {{"info"}, Command::info, nullptr},
+      {{"dump-rom"}, Command::dump_rom, nullptr},
+      {{"dump-rom", "shelf/TETRIS.gb"}, Command::dump_rom, "shelf/TETRIS.gb"},
+      {{"--port", "COM3", "dump-save", "a.sav", "--json"}, Command::dump_save, "a.sav"},
+      {{"write-save", "info"}, Command::write_save, "info"},  // after the command, a FILE is a FILE
+      {{"--yes", "erase-save"}, Command::erase_save, nullptr},
+      // After "--", a FILE that begins with '-', and the command word too.
+      {{"--yes", "write-save", "--", "-old.sav"}, Command::write_save, "-old.sav"},
+      {{"--", "dump-rom", "--json"}, Command::dump_rom, "--json"},
+      {{"-C", "shelf", "--", "info"}, Command::info, nullptr},
   };
   for (const auto &c : cases) {
     const ParsedCommandLine parsed = parse_command_line(c.arguments);
     const std::string shown = testing::PrintToString(c.arguments);
     EXPECT_EQ(parsed.error, "") << shown;
-    EXPECT_EQ(parsed.options.command, std::optional<std::string>(c.command)) << shown;
+    EXPECT_EQ(parsed.options.command, std::optional<Command>(c.command)) << shown;
     EXPECT_EQ(parsed.options.file,
               c.file != nullptr ? std::optional<std::string>(c.file) : std::nullopt)
         << shown;
@@ -156,6 +162,98 @@ TEST(UsageLine, IsOneLineWithTheReasonAndTheOptions) {
       << line;
 }
 
+// Each word is the command it names, and the two that change the cartridge
+// are the two that ask first.
+TEST(CommandWords, EachWordIsItsCommand) {
+  std::vector<std::string> writing, without_reader;
+  for (const CommandWord &word : command_words()) {
+    EXPECT_EQ(command_word(word.command).name, std::string(word.name));
+    std::vector<std::string> arguments = {word.name};
+    if (word.operands == Operands::file) arguments.push_back("a.sav");
+    const ParsedCommandLine parsed = parse_command_line(arguments);
+    EXPECT_EQ(parsed.error, "") << word.name;
+    EXPECT_EQ(parsed.options.command, std::optional<Command>(word.command)) << word.name;
+    EXPECT_EQ(needs_reader(parsed.options), word.needs_reader) << word.name;
+    if (word.writes_cartridge) writing.push_back(word.name);
+    if (!word.needs_reader) without_reader.push_back(word.name);
+  }
+  EXPECT_EQ(command_words().size(), 6u);
+  EXPECT_EQ(writing, (std::vector<std::string>{"write-save", "erase-save"}));
+  EXPECT_EQ(without_reader, std::vector<std::string>{"photos"});
+}
+
+// The usage line names what help names: every option with its value, and
+// every command with what follows it.
+TEST(UsageLine, AgreesWithHelp) {
+  const std::string usage = usage_line("x");
+  const std::string help = help_text();
+  const size_t commands_at = help.find("\nCommands");
+  ASSERT_NE(commands_at, std::string::npos);
+  std::istringstream options(help.substr(0, commands_at));
+  const std::regex option_names("^  (-[a-zA-Z], |    )(--[a-z-]+( [A-Z]+)?)");
+  int options_seen = 0;
+  for (std::string line; std::getline(options, line);) {
+    std::smatch names;
+    if (!std::regex_search(line, names, option_names)) continue;
+    ++options_seen;
+    EXPECT_NE(usage.find(" [" + names[2].str() + "]"), std::string::npos) << names[2];
+  }
+  EXPECT_EQ(options_seen, 16);
+  for (const CommandWord &word : command_words()) {
+    const std::string synopsis = command_synopsis(word);
+    const std::string shown = synopsis.empty() ? word.name : word.name + (" " + synopsis);
+    // Its help follows on the line, or on the next one for a long synopsis.
+    const size_t in_help = help.find("\n  " + shown);
+    ASSERT_NE(in_help, std::string::npos) << shown;
+    EXPECT_NE(std::string(" \n").find(help[in_help + 3 + shown.size()]), std::string::npos)
+        << shown;
+    const bool first = word.command == command_words().front().command;
+    EXPECT_NE(usage.find((first ? " [" : " | ") + shown + (first ? " |" : "")),
+              std::string::npos)
+        << shown;
+  }
+  EXPECT_EQ(usage.back(), ']');
+}
+
+// An unknown option is refused with the nearest known one, when one is
+// near: the refusal begins as it always did.
+TEST(ParseCommandLine, SuggestsTheNearestOption) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char *nearest;  // nullptr: none
+  } cases[] = {
+      {{"--jsno", "info"}, "--json"},      // two letters swapped
+      {{"--jsno=1"}, "--json"},            // the value aside
+      {{"--Port", "COM3"}, "--port"},      // case aside
+      {{"--JSON", "info"}, "--json"},
+      {{"-json", "info"}, "--json"},       // one dash
+      {{"--verfy"}, "--verify"},           // one left out
+      {{"--no-veriffy"}, "--no-verify"},   // one put in
+      {{"--no-backpu"}, "--no-backup"},
+      {{"--pases", "2"}, "--passes"},
+      {{"--ys"}, "--yes"},
+      {{"--drectry", "cam"}, "--directory"},  // two slips in a long name
+      {{"-v"}, "-V"},                      // a letter in the other case
+      {{"-c", "cam"}, "-C"},
+      {{"-x"}, nullptr},
+      {{"--bogus"}, nullptr},
+      {{"--verbose"}, nullptr},            // three from --verify: not near
+      {{"--dir", "cam"}, nullptr},         // two from --dat, in three letters
+      {{"--x"}, nullptr},
+  };
+  for (const auto &c : cases) {
+    const std::string shown = testing::PrintToString(c.arguments);
+    const std::string unknown = c.arguments[0];
+    const std::string refused = "unknown option \"" + unknown + "\"";
+    EXPECT_EQ(parse_command_line(c.arguments).error,
+              c.nearest != nullptr ? refused + " (did you mean " + c.nearest + "?)" : refused)
+        << shown;
+  }
+  EXPECT_EQ(usage_line(parse_command_line({"--jsno"}).error)
+                .rfind("ravelquist: unknown option \"--jsno\" (did you mean --json?); usage: ", 0),
+            0u);
+}
+
 TEST(HelpText, NamesEveryOptionInBothSpellings) {
   std::string help = help_text();
   for (const char *name : {"-p, --port PORT", "-l, --list", "--no-pause", "-h, --help",
@@ -169,29 +267,49 @@ TEST(HelpText, NamesEveryOptionInBothSpellings) {
   }
 }
 
-// photos reads its own command line: as the first word it takes all the
-// rest, options and all, and needs no reader; elsewhere it is no command.
-TEST(ParseCommandLine, PhotosFirstTakesTheRestAsItsOwn) {
+// photos reads its own command line: it takes all the words after it,
+// options and all, and needs no reader. Before it, only the options that go
+// with it: the working folder, and the pause it never makes.
+TEST(ParseCommandLine, PhotosTakesTheWordsAfterItAsItsOwn) {
   const struct {
     std::vector<std::string> arguments;
     std::vector<std::string> photos_arguments;
+    const char *directory;  // nullptr: none
   } cases[] = {
-      {{"photos"}, {}},
+      {{"photos"}, {}, nullptr},
       {{"photos", "a.sav", "-o", "out", "--bogus", "--port=COM3"},
-       {"a.sav", "-o", "out", "--bogus", "--port=COM3"}},
-      {{"photos", "photos", "--"}, {"photos", "--"}},
+       {"a.sav", "-o", "out", "--bogus", "--port=COM3"}, nullptr},
+      {{"photos", "photos", "--"}, {"photos", "--"}, nullptr},
+      {{"-C", "cam", "photos", "GAMEBOYCAMERA.sav"}, {"GAMEBOYCAMERA.sav"}, "cam"},
+      {{"--directory=cam", "--no-pause", "photos", "-C", "x"}, {"-C", "x"}, "cam"},
+      {{"-C", "photos", "photos", "a.sav"}, {"a.sav"}, "photos"},  // the folder's name
+      {{"-Ccam", "--", "photos", "--deleted"}, {"--deleted"}, "cam"},
   };
   for (const auto &c : cases) {
     const ParsedCommandLine parsed = parse_command_line(c.arguments);
     const std::string shown = testing::PrintToString(c.arguments);
     EXPECT_EQ(parsed.error, "") << shown;
-    EXPECT_EQ(parsed.options.command, std::optional<std::string>("photos")) << shown;
+    EXPECT_EQ(parsed.options.command, std::optional<Command>(Command::photos)) << shown;
     EXPECT_EQ(parsed.options.command_arguments, c.photos_arguments) << shown;
+    EXPECT_EQ(parsed.options.directory,
+              c.directory != nullptr ? std::optional<std::string>(c.directory) : std::nullopt)
+        << shown;
     EXPECT_FALSE(parsed.options.file) << shown;
     EXPECT_FALSE(needs_reader(parsed.options)) << shown;
   }
-  EXPECT_EQ(parse_command_line({"--no-pause", "photos", "a.sav"}).error,
-            "unexpected argument \"photos\"");
+  const struct {
+    std::vector<std::string> arguments;
+    const char *error;
+  } refused[] = {
+      {{"--json", "photos", "a.sav"}, "--json does not go with photos"},
+      {{"-p", "COM3", "photos", "a.sav"}, "--port does not go with photos"},
+      {{"-C", "cam", "--help", "photos"}, "--help does not go with photos"},
+      {{"-C", "cam", "--bogus", "photos"}, "unknown option \"--bogus\""},
+  };
+  for (const auto &c : refused) {
+    EXPECT_EQ(parse_command_line(c.arguments).error, c.error)
+        << testing::PrintToString(c.arguments);
+  }
   const ParsedCommandLine saved_as = parse_command_line({"dump-save", "photos"});
   EXPECT_EQ(saved_as.options.file, std::optional<std::string>("photos"));
   EXPECT_TRUE(needs_reader(saved_as.options));

@@ -5,13 +5,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/part_file.h"
 #include "ravelquist/shown_text.h"
 #include "scratch.h"
 #include "test_rom.h"
+#include "this_system.h"
 
 namespace {
+
+// The header as the query reads the reader's reply.
+CartridgeHeader header_of(const std::string &reply) { return read_cartridge_header({reply}); }
 
 DumpOutcome outcome_of(const std::string &image) {
   DumpOutcome outcome;
@@ -46,7 +51,7 @@ TEST(DumpReport, ReadsTheImagesOwnHeader) {
   rom[0x14D] = 0x00;
   const std::string text =
       dump_report(ImageKind::rom, outcome_of(rom),
-                  ReportContext{"Ravelquist 1.4", "COM3", {"ZELDA DX", "3", "\x1b[2J"}, {}});
+                  ReportContext{"Ravelquist 1.4", "COM3", header_of("ZELDA DX\r\n3\r\n\x1b[2J"), {}});
   for (const char *line : {"Port: COM3\n", "Header line: ZELDA DX\n", "Header line: 3\n",
                            "Header line: ?[2J\n", "ROM title: ZELDA DX\n",
                            "ROM CGB flag: 0x80 (Game Boy Color enhanced)\n",
@@ -62,6 +67,39 @@ TEST(DumpReport, ReadsTheImagesOwnHeader) {
   EXPECT_EQ(text.find("ROM header checksum: stored 0x00, computed 0x00"), std::string::npos);
 }
 
+// Beside the reader's codes as they came, their full names, also for the
+// codes the display leaves "Not found"; a reply that is no header gets none.
+TEST(DumpReport, NamesTheReadersCodes) {
+  const struct {
+    const char *reply;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"GAMEBOYCAMERA\r\n252\r\n5\r\n4\r\n",
+       {"Cartridge type: POCKET CAMERA (code 252)\n", "ROM size: 1MByte (64 banks) (code 5)\n",
+        "RAM size: 128 KBytes (16 banks of 8Kbytes) (code 4)\n"}},
+      {"KIRBY TNT\r\n34\r\n8\r\n5\r\n",
+       {"Cartridge type: MBC7+SENSOR+RUMBLE+RAM+BATTERY (code 34)\n",
+        "ROM size: 8MByte (512 banks) (code 8)\n",
+        "RAM size: 64 KBytes (8 banks of 8Kbytes) (code 5)\n"}},
+      {"TETRIS\r\n5\r\n0\r\n0\r\n",
+       {"Cartridge type: MBC2 (code 5)\n", "RAM size: 512 bytes (nibbles) (code 0)\n"}},
+      {"ODD\r\n33\r\n9\r\n7\r\n",
+       {"Cartridge type: a code no cartridge uses (code 33)\n",
+        "ROM size: a code no cartridge uses (code 9)\n",
+        "RAM size: a code no cartridge uses (code 7)\n"}},
+  };
+  for (const auto &c : cases) {
+    const std::string text = dump_report(ImageKind::save_ram, outcome_of("save"),
+                                         ReportContext{"Ravelquist 1.4", "COM3", header_of(c.reply), {}});
+    for (const std::string &line : c.lines) {
+      EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+    }
+  }
+  const std::string junk = dump_report(ImageKind::save_ram, outcome_of("save"),
+                                       ReportContext{"Ravelquist 1.4", "COM3", header_of("x\r\ny\r\n"), {}});
+  EXPECT_EQ(junk.find("Cartridge type:"), std::string::npos) << junk;
+}
+
 // Names and lines from outside read as the console shows them, and the
 // report stays UTF-8 whatever bytes they hold.
 TEST(DumpReport, IsUtf8WithTheConsolesTextFromOutside) {
@@ -74,7 +112,7 @@ TEST(DumpReport, IsUtf8WithTheConsolesTextFromOutside) {
   outcome.known_good->game = "Game\x1b[2J\xC3";
   outcome.known_good->list = "No-Intro \xE2\x80\x94 GB.dat";
   const std::string text = dump_report(
-      ImageKind::rom, outcome, ReportContext{"Ravelquist 1.4", "COM3", {"T\xFF\xC2\x9B"}, {}});
+      ImageKind::rom, outcome, ReportContext{"Ravelquist 1.4", "COM3", header_of("T\xFF\xC2\x9B\r\n"), {}});
   for (const char *line :
        {"Image: Pok\xC3\xA9mon.gb\n", "Header line: T??\n", "ROM title: \xC3\xA9T??x\n",
         "Known-good verdict: verified, Game?[2J? (No-Intro \xE2\x80\x94 GB.dat)\n"}) {
@@ -135,7 +173,7 @@ TEST(WriteDumpReport, TakesOnlyAPartNoRunHolds) {
   {
     PartFile other("GAME.gb.txt");
     std::fputs("another run's report", other.stream());
-    ASSERT_EQ(other.flush(), "");
+    ASSERT_TRUE(other.flush().ok());
     report = write_dump_report(ImageKind::rom, outcome, ReportContext{});
     EXPECT_EQ(report.error, "");
     EXPECT_TRUE(report.leftovers_removed.empty());
@@ -168,4 +206,42 @@ TEST(DumpReport, TellsAnUntrustedImageBesideTheEarlierOneByWhereItWent) {
     const std::string text = dump_report(ImageKind::rom, outcome, ReportContext{});
     EXPECT_NE(text.find(c.trusted), std::string::npos) << c.file << "\nin\n" << text;
   }
+}
+
+// Links planted at the report's names are never written through: one at
+// the ".part" is a leftover, one at the name is replaced, and the files
+// they lead to stay as they were.
+TEST(WriteDumpReport, NeverWritesThroughALink) {
+  if (!kMakesLinks) GTEST_SKIP() << kNotOnThisSystem;
+  ScratchDir scratch;
+  const DumpOutcome outcome = outcome_of(make_test_rom(32768));
+  write_file("elsewhere", "not the program's");
+  write_file("elsewhere too", "not the program's either");
+  make_link("elsewhere", "GAME.gb.txt.part");
+  make_link("elsewhere too", "GAME.gb.txt");
+  const ReportWrite report = write_dump_report(ImageKind::rom, outcome, ReportContext{});
+  EXPECT_EQ(report.error, "");
+  EXPECT_EQ(report.leftovers_removed, std::vector<std::string>{"GAME.gb.txt.part"});
+  EXPECT_EQ(read_file("GAME.gb.txt"), dump_report(ImageKind::rom, outcome, ReportContext{}));
+  EXPECT_FALSE(std::filesystem::is_symlink("GAME.gb.txt"));
+  EXPECT_FALSE(file_exists("GAME.gb.txt.part"));
+  EXPECT_EQ(read_file("elsewhere"), "not the program's");
+  EXPECT_EQ(read_file("elsewhere too"), "not the program's either");
+}
+
+// A full disk, as a file size limit: the system's own words, and no earlier
+// report is replaced by half of one.
+TEST(WriteDumpReport, NamesWhyItCouldNotBeWritten) {
+  if (!kLimitsFileSizes) GTEST_SKIP() << kNotOnThisSystem;
+  ScratchDir scratch;
+  const DumpOutcome outcome = outcome_of(make_test_rom(32768));
+  write_file("GAME.gb.txt", "the earlier report");
+  ReportWrite report;
+  {
+    const FileSizeLimit small(100);
+    report = write_dump_report(ImageKind::rom, outcome, ReportContext{});
+  }
+  EXPECT_EQ(report.error, "File too large");
+  EXPECT_EQ(read_file("GAME.gb.txt"), "the earlier report");
+  EXPECT_FALSE(file_exists("GAME.gb.txt.part"));
 }

@@ -516,7 +516,7 @@ TEST_F(WriteToFile, LeavesThePartAnotherRunHoldsAlone) {
   PartFile other("GAME.gb");
   ASSERT_EQ(other.name(), "GAME.gb.part");
   std::fputs("another run's dump so far", other.stream());
-  ASSERT_EQ(other.flush(), "");
+  ASSERT_TRUE(other.flush().ok());
   const std::string rom = make_test_rom(32768);
   fake::set_reader(streaming(rom));
   EXPECT_EQ(dump(announcing(0)), "#########32K");

@@ -32,7 +32,7 @@ struct State {
   long long line_errors_at_ms = -1;
   long line_errors = 0;
   std::string chosen_devices[RS232_PORT_COUNT];
-  std::vector<std::string> ports;
+  std::vector<RS232_PortDetails> ports;
   long long unplug_at_ms = -1;
   std::string gone_reason;
   bool found_gone = false;
@@ -115,7 +115,14 @@ void fail_opens(const std::string &device, const std::string &reason) {
 
 std::string chosen_device(int index) { return state().chosen_devices[index]; }
 
-void set_ports(std::vector<std::string> ports) { state().ports = std::move(ports); }
+void set_ports(const std::vector<std::string> &lines) {
+  state().ports.clear();
+  for (const std::string &line : lines) {
+    state().ports.push_back({line, line.substr(0, line.find(' ')), std::nullopt});
+  }
+}
+
+void set_port_details(std::vector<RS232_PortDetails> ports) { state().ports = std::move(ports); }
 
 }  // namespace fake
 
@@ -192,7 +199,7 @@ void RS232_SetDevice(int comport_number, const char *device) {
   fake::state().chosen_devices[comport_number] = device != nullptr ? device : "";
 }
 
-std::vector<std::string> RS232_ListPorts() { return fake::state().ports; }
+std::vector<RS232_PortDetails> RS232_ListPortDetails() { return fake::state().ports; }
 
 int RS232_IsGone(int) { return fake::state().found_gone ? 1 : 0; }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "rs232/rs232.h"
+
 namespace fake {
 
 struct SentByte {
@@ -59,7 +61,9 @@ void fail_opens(const std::string &device = "/dev/ttyUSB0",
                 const std::string &reason = "No such file or directory");
 // The device RS232_SetDevice gave an index; "" for none.
 std::string chosen_device(int index);
-// What the port listing finds.
-void set_ports(std::vector<std::string> ports);
+// What the port listing finds: ports without USB ids, each named by its
+// line's first word; or ports in full.
+void set_ports(const std::vector<std::string> &lines);
+void set_port_details(std::vector<RS232_PortDetails> ports);
 
 }  // namespace fake

@@ -89,16 +89,22 @@ TEST(RamSizeText, GivesOnlyType6TheNibbleText) {
 // The checks and the display read one table: every size the display names
 // is the size the checks expect, and the checks know exactly three sizes
 // more, which the display leaves "Not found".
+namespace {
+
+// The bytes a display text or full name stands for.
+long long bytes_in(const std::string &text) {
+  const size_t banks = text.find(" banks)");
+  if (banks != std::string::npos) {
+    return std::stoll(text.substr(text.rfind('(') + 1)) * 16384;
+  }
+  if (text == "None") return 0;
+  const long long number = std::stoll(text);
+  return text.find("KByte") != std::string::npos ? number * 1024 : number;
+}
+
+}  // namespace
+
 TEST(SizeTable, AgreesWithTheDisplayTexts) {
-  const auto bytes_in = [](const std::string &text) -> long long {
-    const size_t banks = text.find(" banks)");
-    if (banks != std::string::npos) {
-      return std::stoll(text.substr(text.rfind('(') + 1)) * 16384;
-    }
-    if (text == "None") return 0;
-    const long long number = std::stoll(text);
-    return text.find("KByte") != std::string::npos ? number * 1024 : number;
-  };
   std::vector<std::string> unnamed;
   for (int code = -2; code <= 300; ++code) {
     for (int type : {0, 1, 6}) {
@@ -129,4 +135,63 @@ TEST(SizeTable, AgreesWithTheDisplayTexts) {
     }
   }
   EXPECT_EQ(unnamed, (std::vector<std::string>{"RAM 4", "RAM 5", "ROM 8"}));
+}
+
+// Beside the display's text, JSON and reports name every code real
+// cartridges use; the display's own names stay as they are.
+TEST(FullNames, NameWhatTheDisplayLeavesNotFoundAndKeepTheRest) {
+  const struct {
+    int code;
+    const char *name;  // nullptr: no cartridge uses the code
+  } beyond[] = {
+      {0x20, "MBC6"},          {0x22, "MBC7+SENSOR+RUMBLE+RAM+BATTERY"},
+      {0xFC, "POCKET CAMERA"}, {0xFD, "BANDAI TAMA5"},
+      {0xFE, "HuC3"},          {0xFF, "HuC1+RAM+BATTERY"},
+      {0x04, nullptr},         {0x1F, nullptr},
+      {0x21, nullptr},         {0xFB, nullptr},
+      {0x100, nullptr},        {-1, nullptr},
+  };
+  for (const auto &b : beyond) {
+    EXPECT_STREQ(cartridge_type_name(b.code), "Not found") << b.code;
+    EXPECT_STREQ(cartridge_type_full_name(b.code), b.name) << b.code;
+  }
+  for (int code = 0; code <= 0x1E; ++code) {
+    const std::string display = cartridge_type_name(code);
+    if (display == "Not found") continue;
+    EXPECT_STREQ(cartridge_type_full_name(code), display.c_str()) << code;
+  }
+}
+
+// Every size the checks measure against has a full name of that size, the
+// MBC1 bank counts and MBC2's built-in RAM (both types) included; a code the
+// checks do not know has none.
+TEST(FullNames, NameEverySizeTheChecksKnow) {
+  for (int code = -2; code <= 300; ++code) {
+    for (int type : {0, 1, 5, 6, 0xFC}) {
+      HeaderCodes header;
+      header.received = true;
+      header.cartridge_type = type;
+      header.rom_code = code;
+      header.ram_code = code;
+      const auto rom = announced_size(ImageKind::rom, header);
+      const char *rom_name = rom_size_full_name(code, type);
+      ASSERT_EQ(rom_name != nullptr, rom.has_value()) << "ROM " << code << " type " << type;
+      if (rom) {
+        const bool mbc1_short = type == 1 && (code == 5 || code == 6);
+        EXPECT_EQ(bytes_in(rom_name), mbc1_short ? *rom - (code == 5 ? 1 : 3) * 16384 : *rom)
+            << rom_name;
+        if (std::string(rom_size_text(code, type)) != "Not found") {
+          EXPECT_STREQ(rom_name, rom_size_text(code, type));
+        }
+      }
+      const auto ram = announced_size(ImageKind::save_ram, header);
+      const char *ram_name = ram_size_full_name(code, type);
+      ASSERT_EQ(ram_name != nullptr, ram.has_value()) << "RAM " << code << " type " << type;
+      if (ram) {
+        EXPECT_EQ(bytes_in(ram_name), *ram) << ram_name << " type " << type;
+      }
+    }
+  }
+  EXPECT_STREQ(ram_size_full_name(0, 5), "512 bytes (nibbles)");
+  EXPECT_STREQ(ram_size_text(0, 5), "None");  // the display's own text stays
 }

@@ -76,3 +76,19 @@ TEST(OpeningLine, NamesTheComNumberOrThePath) {
   EXPECT_EQ(opening_line({20, ""}), "Opening COM PORT 20...\n\n");
   EXPECT_EQ(opening_line({0, "/dev/ttyUSB0"}), "Opening PORT /dev/ttyUSB0...\n\n");
 }
+
+TEST(ParsePortName, AutoInAnyCaseLeavesThePortToBeFound) {
+  for (const char *text : {"auto", "AUTO", "Auto"}) {
+    std::string error;
+    const std::optional<PortName> name = parse_port_name(text, error);
+    ASSERT_TRUE(name) << text;
+    EXPECT_TRUE(name->automatic) << text;
+  }
+  for (const char *text : {"./auto", "autos", "\\\\.\\auto"}) {
+    std::string error;
+    const std::optional<PortName> name = parse_port_name(text, error);
+    ASSERT_TRUE(name) << text;
+    EXPECT_FALSE(name->automatic) << text;
+    EXPECT_EQ(name->path, text);
+  }
+}

@@ -106,6 +106,53 @@ TEST_F(StartUp, WithoutPortOptionTheIndexComesFromConfig) {
   EXPECT_EQ(run.line.name, "COM3");
 }
 
+// --port auto takes the one port whose USB ids are a usual reader chip's and
+// opens it as --port would; with none or several it opens nothing.
+TEST_F(StartUp, PortAutoOpensTheOneReaderPortOrListsThePorts) {
+  const auto usb = [](const std::string &name, unsigned vendor, unsigned product) {
+    return RS232_PortDetails{name + "  usb-x", name, RS232_UsbIds{vendor, product}};
+  };
+  const RS232_PortDetails ch340 = usb("/dev/ttyUSB1", 0x1A86, 0x7523);
+  const RS232_PortDetails arduino = usb("/dev/ttyACM0", 0x2341, 0x0043);
+  const RS232_PortDetails prolific = usb("/dev/ttyUSB0", 0x067B, 0x2303);
+  const RS232_PortDetails pty = {"/dev/pts/3  COM1 (RAVELQUIST_COM1)", "/dev/pts/3", std::nullopt};
+  const std::string none =
+      "No port looks like a cartridge reader (CH340, FTDI, CP210x or Arduino): choose one with "
+      "--port.\n";
+  const std::string several = "Several ports look like a cartridge reader: choose one with --port.\n";
+  const struct {
+    const char *what;
+    std::vector<RS232_PortDetails> ports;
+    std::optional<int> status;
+    std::string after_banner;
+    std::string port_name;  // "auto" when none was chosen, and nothing opened
+    std::string device;     // what index 0 was given to open
+  } cases[] = {
+      {"one among others", {prolific, ch340, pty}, std::nullopt,
+       "Opening PORT /dev/ttyUSB1...\n\n", "/dev/ttyUSB1", "/dev/ttyUSB1"},
+      {"a COM port", {{"COM5  USB-SERIAL CH340 (COM5)", "COM5", RS232_UsbIds{0x1A86, 0x7523}}},
+       std::nullopt, "Opening COM PORT 5...\n\n", "COM5", ""},
+      {"none that is a reader's", {prolific, pty}, 1,
+       none + "/dev/ttyUSB0  usb-x\n/dev/pts/3  COM1 (RAVELQUIST_COM1)\n", "auto", ""},
+      {"no ports", {}, 1, none + "No serial ports found\n", "auto", ""},
+      {"two", {ch340, prolific, arduino}, 2,
+       several + "/dev/ttyUSB1  usb-x  (reader chip: CH340)\n"
+                 "/dev/ttyACM0  usb-x  (reader chip: Arduino)\n",
+       "auto", ""},
+  };
+  for (const auto &c : cases) {
+    fake::reset();
+    fake::set_port_details(c.ports);
+    const StartUpRun run = start_with({"--port", "auto"});
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.out, kBanner + c.after_banner) << c.what;
+    EXPECT_EQ(run.err, "") << c.what;
+    EXPECT_EQ(run.line.name, c.port_name) << c.what;
+    EXPECT_EQ(fake::opened().size(), c.status ? 0u : 1u) << c.what;
+    EXPECT_EQ(fake::chosen_device(0), c.device) << c.what;
+  }
+}
+
 // A save can not be dumped again once its battery is dead: the commands read
 // saves twice. The menu reads everything once, as it always has.
 TEST_F(StartUp, ChoosesHowOftenEachDumpIsRead) {
@@ -190,8 +237,22 @@ TEST_F(StartUp, AListNamedWithDatThatCannotBeUsedEndsItBeforeThePortOpens) {
 }
 
 TEST(PausesBeforeExit, OnlyInAWindowOfItsOwnAndNotWhenTurnedOff) {
-  EXPECT_TRUE(pauses_before_exit(true, false));
-  EXPECT_FALSE(pauses_before_exit(true, true));
-  EXPECT_FALSE(pauses_before_exit(false, false));  // a shell's console, or piped input
-  EXPECT_FALSE(pauses_before_exit(false, true));
+  const struct {
+    const char *what;
+    ConsoleFacts console;
+    bool pauses;
+  } cases[] = {
+      {"double-clicked", {1, true, false, true}, true},
+      {"double-clicked into Windows Terminal", {1, true, false, false}, true},
+      {"from a command prompt", {2, true, false, true}, false},
+      {"input from a pipe", {1, false, false, true}, false},
+      {"no console (POSIX)", {}, false},
+      {"Wine in a Unix terminal", {1, true, true, false}, false},
+      {"Wine's own console window", {1, true, true, true}, true},
+      {"Wine, from a Windows program's console", {2, true, true, true}, false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(pauses_before_exit(c.console, false), c.pauses) << c.what;
+    EXPECT_FALSE(pauses_before_exit(c.console, true)) << c.what;  // --no-pause
+  }
 }

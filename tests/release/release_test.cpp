@@ -1,6 +1,6 @@
 // What a release ships besides the program: the deb-src list that
 // scripts/install-deps fetches source packages through, made from apt sources
-// in each of their forms, and the bash completion.
+// in each of their forms, install-deps' way to root, and the bash completion.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -134,6 +134,67 @@ INSTANTIATE_TEST_SUITE_P(Layouts, DebSrcList, testing::ValuesIn(kLayouts),
                            return std::string(info.param.name);
                          });
 
+// How install-deps gets root for apt-get, as a user who is not root, with
+// sudo missing, refusing, or letting the user in: a stub sudo on an otherwise
+// empty PATH stands in, so that cmake, make and g++ are among what is missing.
+struct SudoCase {
+  const char *name;
+  const char *stub_status;  // empty: no sudo at all
+  int exit_status;
+  const char *told;                // on stderr
+  std::vector<std::string> asked;  // what sudo was asked to run, one call a line
+};
+
+const SudoCase kSudoCases[] = {
+    {"NoSudo", "", 1, "You are not root and there is no sudo here. Install them as root:", {}},
+    {"SudoRefuses", "1", 1, "You are not root and sudo does not let you install them.",
+     {"-n true"}},
+    {"SudoLetsIn", "0", 0, "", {"-n true", "apt-get update -qq", "apt-get install -y -qq"}},
+};
+
+class InstallDeps : public testing::TestWithParam<SudoCase> {};
+
+TEST_P(InstallDeps, GoesThroughSudoOnlyWhenItLetsTheUserIn) {
+  const fs::path folder = fresh_scratch_folder("release");
+  const fs::path bin = folder / "bin";
+  fs::create_directories(bin);
+  for (const char *tool : {"dirname", "id"}) {
+    fs::create_symlink("/usr/bin/" + std::string(tool), bin / tool);
+  }
+  if (*GetParam().stub_status) {
+    write_file(bin / "sudo", std::string("#!") + RELEASE_BASH + "\necho \"$*\" >>\"" +
+                                 (folder / "asked").string() + "\"\nexit " +
+                                 GetParam().stub_status + "\n");
+    fs::permissions(bin / "sudo", fs::perms::owner_all);
+  }
+  std::vector<std::string> command = {RELEASE_BASH, RELEASE_SOURCE_DIR "/scripts/install-deps"};
+  if (geteuid() == 0) {
+    if (!*RELEASE_UNSHARE) GTEST_SKIP() << "no unshare to leave root with";
+    command.insert(command.begin(), {RELEASE_UNSHARE, "--user"});
+  }
+  ChildSetup setup;
+  setup.environment = {"PATH=" + bin.string(), "HOME=" + folder.string()};
+  setup.error_file = (folder / "stderr").string();
+  Captured run = capture(command, setup);
+  const std::string told = read_file(folder / "stderr");
+  if (geteuid() == 0 && told.find("unshare:") == 0) GTEST_SKIP() << told;
+
+  EXPECT_EQ(run.status, GetParam().exit_status) << told;
+  EXPECT_THAT(told, HasSubstr(GetParam().told));
+  if (GetParam().exit_status != 0) {
+    EXPECT_THAT(told, HasSubstr("Ravelquist needs these Debian packages: cmake make g++"));
+    EXPECT_THAT(told, HasSubstr("  su -c 'apt-get update && apt-get install cmake make g++"));
+  }
+  std::vector<std::string> asked = output_lines(read_file(folder / "asked"));
+  for (std::string &call : asked) call = call.substr(0, call.find(" cmake"));
+  EXPECT_THAT(asked, ElementsAreArray(GetParam().asked)) << told;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sudo, InstallDeps, testing::ValuesIn(kSudoCases),
+                         [](const testing::TestParamInfo<SudoCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
 // What the completion offers for a command line, the cursor at its end.
 std::vector<std::string> completions(const std::string &line, const fs::path &folder) {
   const std::string script =
@@ -185,8 +246,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CompletionCase{"", {"dump-rom", "dump-save", "erase-save", "info", "photos",
                             "write-save"}},
-        // photos is a command only as the first word.
+        // photos takes of the options before it only -C (and --no-pause).
         CompletionCase{"--yes ", {"dump-rom", "dump-save", "erase-save", "info", "write-save"}},
+        CompletionCase{"-C shelf --no-pause ", {"dump-rom", "dump-save", "erase-save", "info",
+                                                "photos", "write-save"}},
+        // After "--" every word is the command word or its FILE.
+        CompletionCase{"-- ", {"dump-rom", "dump-save", "erase-save", "info", "photos",
+                               "write-save"}},
+        CompletionCase{"dump-rom -- --", {}},
+        CompletionCase{"-- dump-rom no", {"nointro.dat", "notes.txt"}},
         CompletionCase{"--", {"--backup", "--dat", "--directory", "--help", "--json", "--list",
                               "--no-backup", "--no-pause", "--no-verify", "--passes", "--port",
                               "--progress", "--report", "--verify", "--version", "--yes"}},
@@ -194,6 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"--ver", {"--verify", "--version"}},
         CompletionCase{"--port COM1", {"COM1", "COM10", "COM11", "COM12", "COM13", "COM14", "COM15", "COM16"}},
         CompletionCase{"-p COM", every_com_port()},
+        CompletionCase{"--port a", {"auto"}},
         CompletionCase{"--port=COM2", {"--port=COM2"}},  // as one word
         CompletionCase{"--port = COM2", {"COM2"}},       // "=" breaking words
         CompletionCase{"--dat no", {"nointro.dat", "notes.txt"}},
@@ -224,6 +293,11 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"photos --scale ", {"1", "2", "3", "4", "5", "6", "7", "8"}},
         CompletionCase{"photos camera.sav -o ", {"pictures", "shelf"}},
         CompletionCase{"photos --scale 2 camera.sav ", {}},
-        CompletionCase{"photos camera.sav --d", {"--deleted"}}));
+        CompletionCase{"photos camera.sav --d", {"--deleted"}},
+        // photos after -C: the save and the folders as seen from there.
+        CompletionCase{"-C shelf photos ", {"TETRIS.sav"}},
+        CompletionCase{"--no-pause --directory=shelf photos --d", {"--deleted"}},
+        CompletionCase{"-C shelf photos TETRIS.sav -o ", {}},
+        CompletionCase{"-C . photos camera.sav -o p", {"pictures"}}));
 
 }  // namespace

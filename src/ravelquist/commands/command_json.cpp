@@ -14,6 +14,9 @@ json or_null(const std::optional<T> &value) {
   return value ? json(*value) : json(nullptr);
 }
 
+// A full name, or null for a code no cartridge uses.
+json name_or_null(const char *name) { return name ? json(name) : json(nullptr); }
+
 json header_json(const CommandRecord &record) {
   if (!record.title) return nullptr;
   const HeaderCodes &codes = record.header;
@@ -21,13 +24,25 @@ json header_json(const CommandRecord &record) {
   json header = {{"title", *record.title},
                  {"cartridge_type", or_null(codes.cartridge_type)},
                  {"cartridge_type_text", nullptr},
+                 {"cartridge_type_name", nullptr},
                  {"rom_code", or_null(codes.rom_code)},
                  {"rom_size_text", nullptr},
+                 {"rom_size_name", nullptr},
                  {"ram_code", or_null(codes.ram_code)},
-                 {"ram_size_text", nullptr}};
-  if (codes.cartridge_type) header["cartridge_type_text"] = cartridge_type_name(type);
-  if (codes.rom_code) header["rom_size_text"] = rom_size_text(*codes.rom_code, type);
-  if (codes.ram_code) header["ram_size_text"] = ram_size_text(*codes.ram_code, type);
+                 {"ram_size_text", nullptr},
+                 {"ram_size_name", nullptr}};
+  if (codes.cartridge_type) {
+    header["cartridge_type_text"] = cartridge_type_name(type);
+    header["cartridge_type_name"] = name_or_null(cartridge_type_full_name(type));
+  }
+  if (codes.rom_code) {
+    header["rom_size_text"] = rom_size_text(*codes.rom_code, type);
+    header["rom_size_name"] = name_or_null(rom_size_full_name(*codes.rom_code, type));
+  }
+  if (codes.ram_code) {
+    header["ram_size_text"] = ram_size_text(*codes.ram_code, type);
+    header["ram_size_name"] = name_or_null(ram_size_full_name(*codes.ram_code, type));
+  }
   return header;
 }
 

@@ -39,10 +39,6 @@ int ended(Job &job, JobEnd end) {
   return end_of_job(end, job.line, job.events);
 }
 
-bool writes_the_cartridge(const std::string &command) {
-  return command == "write-save" || command == "erase-save";
-}
-
 int run_dump(Job &job, ImageKind kind) {
   const bool rom = kind == ImageKind::rom;
   const std::string file =
@@ -90,24 +86,33 @@ int run_write(Job &job, bool erase) {
 }
 
 int run_job(Job &job) {
-  const std::string &command = *job.options.command;
-  if (command == "info") {
-    const JobEnd end = end_job(JobEnd::done);
-    if (end != JobEnd::done) return ended(job, end);
-    return job.header.answered() ? 0 : exit_status(JobEnd::reader_gone);
+  switch (*job.options.command) {
+    case Command::info: {
+      const JobEnd end = end_job(JobEnd::done);
+      if (end != JobEnd::done) return ended(job, end);
+      return job.header.answered() ? 0 : exit_status(JobEnd::reader_gone);
+    }
+    case Command::dump_rom:
+      return run_dump(job, ImageKind::rom);
+    case Command::dump_save:
+      return run_dump(job, ImageKind::save_ram);
+    case Command::write_save:
+      return run_write(job, false);
+    case Command::erase_save:
+      return run_write(job, true);
+    case Command::photos:
+      break;  // no job on the reader: run_command runs it before any
   }
-  if (command == "dump-rom") return run_dump(job, ImageKind::rom);
-  if (command == "dump-save") return run_dump(job, ImageKind::save_ram);
-  return run_write(job, command == "erase-save");
+  return STATUS_REFUSED;
 }
 
 int run(const ParsedCommandLine &command, CommandRecord &record, ReaderLine &line,
         JobEvents &events) {
   const CommandLine &options = command.options;
-  if (writes_the_cartridge(*options.command) && !options.yes &&
-      !is_terminal(ConsoleStream::input)) {
+  const CommandWord &word = command_word(*options.command);
+  if (word.writes_cartridge && !options.yes && !is_terminal(ConsoleStream::input)) {
     events.say(LineKind::before_job,
-               *options.command +
+               std::string(word.name) +
                    " changes the save in the cartridge, and the input is not a terminal to "
                    "confirm it on: give --yes. Nothing was sent.");
     return STATUS_REFUSED;
@@ -116,7 +121,7 @@ int run(const ParsedCommandLine &command, CommandRecord &record, ReaderLine &lin
   // asks nothing of the reader.
   std::vector<unsigned char> save;
   const auto load_file = [&]() -> std::optional<int> {
-    if (*options.command != "write-save") return std::nullopt;
+    if (*options.command != Command::write_save) return std::nullopt;
     const std::optional<std::string> refused = load_save(*options.file, save);
     if (!refused) return std::nullopt;
     events.say(LineKind::before_job, *refused);
@@ -142,7 +147,7 @@ int run(const ParsedCommandLine &command, CommandRecord &record, ReaderLine &lin
       record.header = job.header.codes;
     }
     result = run_job(job);
-    if (*options.command != "info" && job.line_open) std::printf("\n");
+    if (*options.command != Command::info && job.line_open) std::printf("\n");
   }
   std::fflush(stdout);
   RS232_CloseComport(line.port);
@@ -152,7 +157,8 @@ int run(const ParsedCommandLine &command, CommandRecord &record, ReaderLine &lin
 }  // namespace
 
 int run_command(const ParsedCommandLine &command) {
-  if (*command.options.command == "photos") {
+  if (*command.options.command == Command::photos) {
+    if (const std::optional<int> status = enter_working_folder(command.options)) return *status;
     return run_photos_command(command.options.command_arguments);
   }
   std::FILE *json_output = nullptr;
@@ -167,7 +173,7 @@ int run_command(const ParsedCommandLine &command) {
   JsonEvents json(console);
   ReaderLine line;
   CommandRecord record;
-  record.command = *command.options.command;
+  record.command = command_word(*command.options.command).name;
   record.exit_status = run(command, record, line, json);
   std::fflush(stdout);
   if (json_output != nullptr) {

@@ -114,15 +114,15 @@ void put_under_own_name(PartFile &part, const std::string &file_name, DumpOutcom
     }
     // What is left there holds the same bytes, or is a link, which the
     // image takes the place of.
-    const FileChange change =
+    const FileResult change =
         part.move_to(file_name, stands_at(file_name) ? Replacing::allowed : Replacing::never);
-    if (change.outcome == FileChange::done) {
+    if (change.outcome == FileResult::done) {
       outcome.file = file_name;
       outcome.place = ImagePlace::own_name;
       outcome.trusted = true;
       return;
     }
-    if (change.outcome == FileChange::failed) {
+    if (change.outcome == FileResult::failed) {
       return kept_as_part(part, file_name, change.reason, outcome);
     }
   }
@@ -133,8 +133,8 @@ void put_under_own_name(PartFile &part, const std::string &file_name, DumpOutcom
 void keep_as_bad(PartFile &part, const std::string &name, std::string line,
                  DumpOutcome &outcome) {
   const std::string bad_name = name + ".bad";
-  const FileChange change = part.move_to(bad_name, Replacing::allowed);
-  if (change.outcome == FileChange::done) {
+  const FileResult change = part.move_to(bad_name, Replacing::allowed);
+  if (change.outcome == FileResult::done) {
     outcome.file = bad_name;
     outcome.place = ImagePlace::bad;
     say(outcome, line + "what was received is in " + bad_name + ".");
@@ -153,13 +153,13 @@ void keep_image(PartFile &part, const std::string &file_name, const ImageVerdict
                 long long size, DumpOutcome &outcome) {
   if (verdict.trusted) return put_under_own_name(part, file_name, outcome);
   if (!stands_at(file_name)) {
-    const FileChange change = part.move_to(file_name, Replacing::never);
-    if (change.outcome == FileChange::done) {
+    const FileResult change = part.move_to(file_name, Replacing::never);
+    if (change.outcome == FileResult::done) {
       outcome.file = file_name;
       outcome.place = ImagePlace::own_name;
       return;
     }
-    if (change.outcome == FileChange::failed) {
+    if (change.outcome == FileResult::failed) {
       return kept_as_part(part, file_name, change.reason, outcome);
     }
   }  // else another run put an image there meanwhile: this one goes beside it
@@ -246,7 +246,7 @@ StreamedImage stream_into_part(ReaderLine &line, JobEvents &events, const char *
   outcome.transfer_ms = monotonic_ms() - started_ms;
   outcome.bytes = tally.size;
   outcome.passes = comparison.agreement();
-  if (streamed.write_error.empty()) streamed.write_error = part.flush();
+  if (streamed.write_error.empty()) streamed.write_error = part.flush().reason;
   return streamed;
 }
 
@@ -312,7 +312,7 @@ JobEnd dump_and_keep(ReaderLine &line, JobEvents &events, const std::string &fil
   if (part.stream() == nullptr) {
     say_leftovers();
     outcome.file_failed = true;
-    say(outcome, "Can not create " + part.name() + ": " + part.reason() +
+    say(outcome, "Can not create " + part.name() + ": " + part.made().reason +
                      ". Nothing was asked of the reader.");
     return JobEnd::done;
   }

@@ -1,11 +1,11 @@
 #include "ravelquist/images/dump_report.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "host/part_file.h"
 #include "ravelquist/images/rom_header_layout.h"
+#include "ravelquist/link/header.h"
+#include "ravelquist/link/header_tables.h"
 #include "ravelquist/shown_text.h"
 
 namespace {
@@ -110,6 +110,18 @@ void rom_header_lines(const DumpOutcome &outcome, std::string &text) {
   line("Logo", logo_text(check_logo(outcome.tally)));
 }
 
+// The full names of the reader's codes, which the header lines give as
+// numbers and the display names only as far as its tables go.
+void code_name_lines(int cartridge_type, int rom_code, int ram_code, std::string &text) {
+  auto line = [&text](const char *key, const char *name, int code) {
+    text += std::string(key) + ": " + (name ? name : "a code no cartridge uses") + " (code " +
+            std::to_string(code) + ")\n";
+  };
+  line("Cartridge type", cartridge_type_full_name(cartridge_type), cartridge_type);
+  line("ROM size", rom_size_full_name(rom_code, cartridge_type), rom_code);
+  line("RAM size", ram_size_full_name(ram_code, cartridge_type), ram_code);
+}
+
 }  // namespace
 
 std::string iso_8601(const LocalTime &when) {
@@ -132,9 +144,13 @@ std::string dump_report(ImageKind kind, const DumpOutcome &outcome, const Report
   line("Port", shown(context.port));
   line("Image", shown(outcome.file));
   line("Kind", kind == ImageKind::rom ? "ROM" : "save RAM");
-  const std::vector<std::string> &reply = context.header_lines;
-  if (reply.empty()) line("Header", "none came from the reader");
-  for (const std::string &reply_line : reply) line("Header line", shown(reply_line));
+  const CartridgeHeader &header = context.header;
+  if (header.lines.empty()) line("Header", "none came from the reader");
+  for (const std::string &reply_line : header.lines) line("Header line", shown(reply_line));
+  const HeaderCodes &codes = header.codes;
+  if (codes.received) {
+    code_name_lines(*codes.cartridge_type, *codes.rom_code, *codes.ram_code, text);
+  }
   if (kind == ImageKind::rom && outcome.bytes >= static_cast<long long>(ImageTally::HEAD_SIZE)) {
     rom_header_lines(outcome, text);
   }
@@ -179,17 +195,13 @@ ReportWrite write_dump_report(ImageKind kind, const DumpOutcome &outcome,
   PartFile part(report.name);
   report.leftovers_removed = part.leftovers_removed();
   if (part.stream() == nullptr) {
-    report.error = part.name() + ": " + part.reason();
+    report.error = part.name() + ": " + part.made().reason;
     return report;
   }
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), part.stream()) != text.size()) {
-    report.error = std::strerror(errno != 0 ? errno : EIO);
-    return report;
-  }
-  report.error = part.flush();
-  if (!report.error.empty()) return report;
-  const FileChange change = part.move_to(report.name, Replacing::allowed);
-  if (change.outcome != FileChange::done) report.error = change.reason;
+  FileResult step = part.write(text);
+  if (step.ok()) step = part.flush();
+  // Replacing an earlier report, or a link, never what a link leads to.
+  if (step.ok()) step = part.move_to(report.name, Replacing::allowed);
+  report.error = step.reason;
   return report;
 }

@@ -34,9 +34,9 @@ std::string move_to_dated_name(const MoveNeverReplacing &move, const std::string
                                const LocalTime &when, std::string &error) {
   for (int number = 1;; ++number) {
     const std::string name = dated_name(file_name, when, number);
-    const FileChange change = move(name);
-    if (change.outcome == FileChange::done) return name;
-    if (change.outcome == FileChange::failed) {
+    const FileResult change = move(name);
+    if (change.ok()) return name;
+    if (change.outcome != FileResult::taken) {
       error = change.reason;
       return "";
     }
@@ -48,9 +48,9 @@ bool same_contents(const std::string &first, const std::string &second) {
   // The first is read only up to the size of the second: a larger one is
   // refused unread.
   const FileRead b = read_regular_file(second, UINT64_MAX);
-  if (b.outcome != FileRead::read) return false;
+  if (!b.ok()) return false;
   const FileRead a = read_regular_file(first, b.bytes.size());
-  return a.outcome == FileRead::read && a.bytes == b.bytes;
+  return a.ok() && a.bytes == b.bytes;
 }
 
 std::optional<std::string> keep_earlier_image(const std::string &file_name,

@@ -18,7 +18,7 @@ std::string dated_name(const std::string &file_name, const LocalTime &when, int 
 // first of the dated names of `file_name` at `when` that nothing stands at:
 // two files of one second each get a name of their own. That name, or
 // empty with `error`.
-using MoveNeverReplacing = std::function<FileChange(const std::string &to)>;
+using MoveNeverReplacing = std::function<FileResult(const std::string &to)>;
 std::string move_to_dated_name(const MoveNeverReplacing &move, const std::string &file_name,
                                const LocalTime &when, std::string &error);
 

@@ -42,7 +42,7 @@ DumpJob dump_image(ReaderLine &line, JobEvents &events, const CartridgeHeader &c
       header, checks.known_good, rom ? checks.rom_passes : checks.save_passes));
   job.end = end_job(outcome.end);
   if (checks.report_images) {
-    job.report = report_image(request.kind, outcome, cartridge.lines, line, events);
+    job.report = report_image(request.kind, outcome, cartridge, line, events);
   }
   if (job.end != JobEnd::done) {
     job.exit_status = exit_status(job.end);

@@ -6,10 +6,10 @@
 #include "ravelquist/version.h"
 
 std::optional<std::string> report_image(ImageKind kind, const DumpOutcome &outcome,
-                                        const std::vector<std::string> &header_lines,
+                                        const CartridgeHeader &header,
                                         const ReaderLine &line, JobEvents &events) {
   if (outcome.file.empty()) return std::nullopt;
-  const ReportContext context{"Ravelquist " RAVELQUIST_VERSION, line.name, header_lines,
+  const ReportContext context{"Ravelquist " RAVELQUIST_VERSION, line.name, header,
                               local_now()};
   const ReportWrite report = write_dump_report(kind, outcome, context);
   for (const std::string &leftover : report.leftovers_removed) {

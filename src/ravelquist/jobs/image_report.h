@@ -1,10 +1,10 @@
 #pragma once
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "ravelquist/images/dump_outcome.h"
 #include "ravelquist/images/image_check.h"
+#include "ravelquist/link/header.h"
 #include "ravelquist/link/job_events.h"
 #include "ravelquist/link/reader_line.h"
 
@@ -12,5 +12,5 @@
 // that names it or says why it could not be written. The report's name when
 // it was written; nothing when no image was kept.
 std::optional<std::string> report_image(ImageKind kind, const DumpOutcome &outcome,
-                                        const std::vector<std::string> &header_lines,
+                                        const CartridgeHeader &header,
                                         const ReaderLine &line, JobEvents &events);

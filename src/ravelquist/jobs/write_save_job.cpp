@@ -28,7 +28,7 @@ void back_up_and_write(ReaderLine &line, JobEvents &events, const CartridgeHeade
         back_up_save(line, events, game_title, header.codes, request.save_passes));
     job.end = backup.end;
     if (request.report) {
-      job.report = report_image(ImageKind::save_ram, backup.outcome, header.lines, line, events);
+      job.report = report_image(ImageKind::save_ram, backup.outcome, header, line, events);
     }
     if (job.end != JobEnd::done) return;
     if (!backup.trusted) {

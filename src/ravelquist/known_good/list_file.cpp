@@ -23,11 +23,11 @@ ParsedList failure(int line, std::string reason) {
 ParsedList read_list_file(const std::string &path) {
   FileRead file = read_regular_file(path, LARGEST_LIST);
   switch (file.outcome) {
-    case FileRead::read: break;
-    case FileRead::missing: return failure(0, "cannot be opened: " + file.reason);
-    case FileRead::failed: return failure(0, "cannot be read: " + file.reason);
-    case FileRead::not_a_file:
-    case FileRead::too_large: return failure(0, file.reason);
+    case FileResult::done: break;
+    case FileResult::missing: return failure(0, "cannot be opened: " + file.reason);
+    case FileResult::not_a_file:
+    case FileResult::too_large: return failure(0, file.reason);
+    default: return failure(0, "cannot be read: " + file.reason);
   }
   std::string &text = file.bytes;
   size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;

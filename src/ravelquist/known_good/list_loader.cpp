@@ -78,8 +78,9 @@ std::vector<KnownGoodList> load_known_good_lists(const std::vector<std::string> 
       print_skipped(file, *parsed.error);
       continue;
     }
-    std::printf("Known-good list: %s (%zu entries).\n", shown(file).c_str(),
-                parsed.entries.size());
+    const size_t count = parsed.entries.size();
+    std::printf("Known-good list: %s (%zu %s).\n", shown(file).c_str(), count,
+                count == 1 ? "entry" : "entries");
     lists.push_back(KnownGoodList{file, std::move(parsed.entries)});
   }
   std::fflush(stdout);

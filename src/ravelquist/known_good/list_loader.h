@@ -8,9 +8,9 @@
 // not one of those.
 std::vector<std::string> find_list_files(const std::vector<std::string> &given);
 
-// Loads each file, printing "Known-good list: <file> (<N> entries)." for a
-// list that loads and one line with the line and the reason for one that
-// does not, which is then left out.
+// Loads each file, printing "Known-good list: <file> (<N> entries)." ("(1
+// entry)." for one) for a list that loads and one line with the line and the
+// reason for one that does not, which is then left out.
 std::vector<KnownGoodList> load_known_good_lists(const std::vector<std::string> &files);
 
 // The files of `given` (named with --dat) that gave none of `lists`: each

@@ -76,8 +76,8 @@ std::optional<std::string> load_save(const std::string &file_name,
                                      std::vector<unsigned char> &save) {
   const FileRead file = read_regular_file(file_name, protocol::SAVE_FILE_CAP);
   std::string reason = file.reason;
-  if (file.outcome == FileRead::too_large) reason += ", more than any cartridge holds";
-  if (file.outcome == FileRead::read && file.bytes.empty()) reason = "the file is empty";
+  if (file.outcome == FileResult::too_large) reason += ", more than any cartridge holds";
+  if (file.ok() && file.bytes.empty()) reason = "the file is empty";
   save.assign(file.bytes.begin(), file.bytes.end());
   if (reason.empty()) return std::nullopt;
   return "Can not read " + file_name + ": " + reason +

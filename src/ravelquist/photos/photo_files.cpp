@@ -38,11 +38,11 @@ struct Placing {
 };
 
 // Moves the earlier picture at `picture` to a name of the run's own.
-FileChange set_aside(const std::string &picture, std::string &aside) {
+FileResult set_aside(const std::string &picture, std::string &aside) {
   for (int number = 1;; ++number) {
     aside = picture + (number == 1 ? "" : "." + std::to_string(number)) + ".earlier";
-    const FileChange change = rename_file(picture, aside, Replacing::never);
-    if (change.outcome != FileChange::taken) return change;
+    const FileResult change = rename_file(picture, aside, Replacing::never);
+    if (change.outcome != FileResult::taken) return change;
   }
 }
 
@@ -62,15 +62,15 @@ void put_back(std::vector<Placing> &placings) {
 std::optional<WriteFailure> put_in_place(std::vector<Placing> &placings) {
   for (Placing &placing : placings) {
     if (!is_plain_file(placing.name)) continue;  // a link is replaced, not what it leads to
-    const FileChange change = set_aside(placing.name, placing.set_aside);
-    if (change.outcome != FileChange::done) {
+    const FileResult change = set_aside(placing.name, placing.set_aside);
+    if (!change.ok()) {
       placing.set_aside.clear();
       return WriteFailure{placing.name, change.reason};
     }
   }
   for (Placing &placing : placings) {
-    const FileChange change = placing.part.move_to(placing.name, Replacing::allowed);
-    if (change.outcome != FileChange::done) return WriteFailure{placing.name, change.reason};
+    const FileResult change = placing.part.move_to(placing.name, Replacing::allowed);
+    if (!change.ok()) return WriteFailure{placing.name, change.reason};
     placing.in_place = true;
   }
   return std::nullopt;
@@ -113,9 +113,9 @@ PhotoWrite write_photo_files(const std::string &folder, const PhotoFilePlan &pla
   PhotoWrite result;
   RunFolders folders;
   if (!folder.empty()) {
-    std::string reason = make_folders(folder, folders.made());
-    if (!reason.empty()) {
-      result.failure = WriteFailure{folder, reason, true};
+    const FileResult making = make_folders(folder, folders.made());
+    if (!making.ok()) {
+      result.failure = WriteFailure{folder, making.reason, true};
       return result;
     }
   }
@@ -133,11 +133,11 @@ PhotoWrite write_photo_files(const std::string &folder, const PhotoFilePlan &pla
     result.leftovers_removed.insert(result.leftovers_removed.end(), leftovers.begin(),
                                     leftovers.end());
     if (part.stream() == nullptr) {
-      result.failure = WriteFailure{part.name(), part.reason()};
+      result.failure = WriteFailure{part.name(), part.made().reason};
       return result;
     }
     std::string error = write_png(part.stream(), file.picture, scale, palette);
-    if (error.empty()) error = part.flush();
+    if (error.empty()) error = part.flush().reason;
     if (!error.empty()) {
       result.failure = WriteFailure{part.name(), error};
       return result;

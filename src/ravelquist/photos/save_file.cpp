@@ -10,14 +10,15 @@ SaveFile read_camera_save(const std::string &path) {
   // A pipe or a device would block or never end.
   const FileRead file = read_regular_file(path, CAMERA_SAVE_SIZE);
   switch (file.outcome) {
-    case FileRead::read:
-    case FileRead::too_large: break;
-    case FileRead::not_a_file: save.error = "Can not read " + path + ": it is not a file."; break;
-    case FileRead::missing:
-    case FileRead::failed: save.error = "Can not read " + path + ": " + file.reason + "."; break;
+    case FileResult::done:
+    case FileResult::too_large: break;
+    case FileResult::not_a_file:
+      save.error = "Can not read " + path + ": it is not a file.";
+      break;
+    default: save.error = "Can not read " + path + ": " + file.reason + "."; break;
   }
   if (!save.error.empty()) return save;
-  const bool larger = file.outcome == FileRead::too_large;
+  const bool larger = file.outcome == FileResult::too_large;
   const std::uint64_t size = larger ? file.size : file.bytes.size();
   if (larger || size != CAMERA_SAVE_SIZE) {
     save.error = path + " holds " + std::to_string(size) +
