@@ -8,7 +8,7 @@
 
 #include "host/files.h"
 #include "ravelquist/known_good/list_file.h"
-#include "ravelquist/shown_text.h"
+#include "ravelquist/text/shown_text.h"
 
 namespace {
 
