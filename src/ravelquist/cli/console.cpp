@@ -12,3 +12,8 @@ int read_one_letter() {
   }
   return first;
 }
+
+void print_line(const std::string &line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}

@@ -9,6 +9,7 @@
 #include "host/host_clock.h"
 
 #include "ravelquist/cli/config.h"
+#include "ravelquist/cli/console.h"
 #include "ravelquist/known_good/list_loader.h"
 #include "ravelquist/cli/port_choice.h"
 #include "ravelquist/cli/port_list.h"
@@ -80,7 +81,7 @@ std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks, Re
   defer_interrupts();
   std::printf("Ravelquist v" RAVELQUIST_VERSION " by Thornbeckwork\n");
   std::printf("################################\n\n");
-  checks.known_good = load_known_good_lists(find_list_files(options.dat_files));
+  checks.known_good = load_known_good_lists(find_list_files(options.dat_files), print_line);
   // A list asked for by name must not leave the dumps unchecked unnoticed.
   const std::vector<std::string> unused = lists_not_loaded(options.dat_files, checks.known_good);
   for (const std::string &file : unused) {

@@ -8,6 +8,7 @@
 #include "host/files.h"
 #include "host/host_clock.h"
 #include "ravelquist/cli/command_json.h"
+#include "ravelquist/cli/console.h"
 #include "ravelquist/cli/one_shot.h"
 #include "ravelquist/jobs/verify_images.h"
 #include "ravelquist/known_good/list_loader.h"
@@ -123,7 +124,7 @@ int run_verify_command(const CommandLine &options) {
         usage_line("verify: there is no file or folder " + shown(named.missing.front())));
   }
   const std::vector<KnownGoodList> lists =
-      load_known_good_lists(find_list_files(options.dat_files));
+      load_known_good_lists(find_list_files(options.dat_files), print_line);
   const std::vector<std::string> unused = lists_not_loaded(options.dat_files, lists);
   if (!unused.empty()) {
     return results.refuse("the list " + shown(unused.front()) +
