@@ -1,6 +1,5 @@
 #include "ravelquist/jobs/doctor.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,8 +9,6 @@
 #include "fake_line.h"
 
 namespace {
-
-using testing::HasSubstr;
 
 // The lines a job told, as it told them.
 class KeptLines : public JobEvents {
@@ -223,5 +220,5 @@ TEST(DoctorPortChecksWithoutSystemFacts, AreTheChipAlone) {
   const DoctorPort port{"\\\\.\\COM3", "CH340", {}, std::nullopt};
   const std::vector<DoctorCheck> checks = port_checks(port, true);
   ASSERT_EQ(checks.size(), 1u);
-  EXPECT_THAT(check_line(checks.front()), HasSubstr("OK: \\\\.\\COM3 is a CH340 adapter's"));
+  EXPECT_EQ(check_line(checks.front()).rfind("OK: \\\\.\\COM3 is a CH340 adapter's", 0), 0u);
 }
