@@ -18,8 +18,8 @@ struct SerialAccessFacts {
   bool modem_manager = false;     // ModemManager runs: it probes new ACM ports
 };
 
-// The facts for `device`; empty where the system keeps no such facts
-// (Windows).
+// The facts for `device` ("" for the daemons alone); empty where the system
+// keeps no such facts (Windows).
 std::optional<SerialAccessFacts> serial_access_facts(const std::string &device);
 
 #ifndef _WIN32

@@ -77,7 +77,7 @@ SerialAccessFacts serial_access_facts_under(const std::string &device, const std
   struct stat status {};
   // The device as given is absolute; under the root it is a path below it.
   const fs::path at = base / fs::path(device).relative_path();
-  if (stat(at.c_str(), &status) == 0) {
+  if (!device.empty() && stat(at.c_str(), &status) == 0) {
     facts.device_found = true;
     facts.group_held = run_holds_group(status.st_gid);
     const std::optional<GroupEntry> entry = group_entry(base / "etc" / "group", status.st_gid);

@@ -60,6 +60,8 @@ TEST(SerialAccessFacts, TellAMissingDeviceAndAnUnnamedGroup) {
   EXPECT_FALSE(facts.braille_daemon);
   EXPECT_FALSE(facts.modem_manager);
 
+  EXPECT_FALSE(serial_access_facts_under("", root.path()).device_found);  // no port: no device
+
   write(base / "dev" / "ttyACM0", "");  // no group file: the group's number
   facts = serial_access_facts_under("/dev/ttyACM0", root.path());
   EXPECT_TRUE(facts.device_found);

@@ -222,3 +222,14 @@ TEST(DoctorPortChecksWithoutSystemFacts, AreTheChipAlone) {
   ASSERT_EQ(checks.size(), 1u);
   EXPECT_EQ(check_line(checks.front()).rfind("OK: \\\\.\\COM3 is a CH340 adapter's", 0), 0u);
 }
+
+// With no port found for auto, the daemons that may have taken it are what is left to check.
+TEST(DoctorSystemChecks, WithoutAPortAreTheDaemonsAlone) {
+  SerialAccessFacts both = missing_device(true);
+  both.modem_manager = true;
+  const std::vector<DoctorCheck> checks = system_checks(DoctorPort{"", nullptr, {}, both}, false);
+  ASSERT_EQ(checks.size(), 2u);
+  for (const DoctorCheck &check : checks) EXPECT_EQ(check.result, CheckResult::warning);
+  EXPECT_NE(checks[0].text.find("brltty"), std::string::npos);
+  EXPECT_NE(checks[1].text.find("ModemManager"), std::string::npos);
+}

@@ -89,13 +89,19 @@ int run_doctor_command(const ParsedCommandLine &command) {
   int status;
   if (const std::optional<int> ended = start_up(command, checks, line, events, before_opening)) {
     status = *ended;
-    // The open failed: start_up said so and listed the ports; what the system says of it.
+    // start_up has said why and listed the ports: the open failed, or no
+    // port looked like a reader for auto, which a daemon may be behind.
+    const bool no_reader_found = !opening && status == 1;
     if (opening) {
       outcome.checks = port_checks(port, false, RS232_LastOpenFailure(line.port));
+    } else if (no_reader_found) {
+      outcome.checks = system_checks(DoctorPort{"", nullptr, {}, serial_access_facts("")}, false);
+    }
+    if (opening || no_reader_found) {
       for (const DoctorCheck &check : outcome.checks) {
         events.say(LineKind::before_job, check_line(check));
       }
-      verdict = verdict_line(outcome, line);
+      verdict = opening ? verdict_line(outcome, line) : no_reader_port_verdict_line();
       events.say(LineKind::before_job, *verdict);
     }
   } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "ravelquist/link/protocol.h"
 
@@ -66,6 +67,12 @@ DoctorCheck braille_check(const SerialAccessFacts &facts, const DoctorPort &port
 
 DoctorCheck modem_manager_check(const SerialAccessFacts &facts, const std::string &device) {
   if (!facts.modem_manager) return {CheckResult::ok, "ModemManager does not run."};
+  if (device.empty()) {
+    return {CheckResult::warning,
+            "ModemManager runs, and it probes a new ACM port with AT commands for some seconds: "
+            "wait half a minute after plugging the reader in, or stop it (sudo systemctl stop "
+            "ModemManager)."};
+  }
   if (!is_acm_port(device)) {
     return {CheckResult::ok, "ModemManager runs, but " + device + " is no ACM port."};
   }
@@ -178,18 +185,24 @@ bool DoctorOutcome::usable() const {
          });
 }
 
+std::vector<DoctorCheck> system_checks(const DoctorPort &port, bool denied) {
+  std::vector<DoctorCheck> checks;
+  if (!port.access) return checks;
+  const SerialAccessFacts &facts = *port.access;
+  if (facts.device_found) checks.push_back(group_check(facts, port.device, denied));
+  checks.push_back(braille_check(facts, port));
+  checks.push_back(modem_manager_check(facts, port.device));
+  return checks;
+}
+
 std::vector<DoctorCheck> port_checks(const DoctorPort &port, bool opened,
                                      const RS232_OpenFailure &failure) {
   std::vector<DoctorCheck> checks;
   if (!opened) checks.push_back(open_failure_check(port, failure));
   checks.push_back(chip_check(port));
-  if (!port.access) return checks;
-  const SerialAccessFacts &facts = *port.access;
-  if (facts.device_found) {
-    checks.push_back(group_check(facts, port.device, failure.fault == RS232_OpenFault::denied));
+  for (DoctorCheck &check : system_checks(port, failure.fault == RS232_OpenFault::denied)) {
+    checks.push_back(std::move(check));
   }
-  checks.push_back(braille_check(facts, port));
-  checks.push_back(modem_manager_check(facts, port.device));
   return checks;
 }
 
@@ -226,4 +239,8 @@ std::string verdict_line(const DoctorOutcome &outcome, const ReaderLine &line) {
   return outcome.usable() ? "The reader on " + line.name + " can be used."
                           : "The reader on " + line.name +
                                 " can not be used yet: put right the problems above.";
+}
+
+std::string no_reader_port_verdict_line() {
+  return "No reader was found: plug it in and run doctor again, or choose its port with --port.";
 }

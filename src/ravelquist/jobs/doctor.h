@@ -54,9 +54,14 @@ struct DoctorOutcome {
   bool usable() const;
 };
 
-// The checks of the port alone, before it is opened: the chip it looks
-// like, and what the system says of it (`opened`: whether it opened, else
-// `failure` says why not).
+// What the system says of the port: its group (`denied`: the user was
+// refused it), and the daemons that take ports. For a port not yet known
+// (`port.device` empty: no port looked like a reader), the daemons alone.
+std::vector<DoctorCheck> system_checks(const DoctorPort &port, bool denied);
+
+// The checks of the port alone, before it is used: the chip it looks like,
+// and the system's checks (`opened`: whether it opened, else `failure` says
+// why not).
 std::vector<DoctorCheck> port_checks(const DoctorPort &port, bool opened,
                                      const RS232_OpenFailure &failure = {});
 
@@ -67,3 +72,5 @@ DoctorOutcome examine_reader(ReaderLine &line, JobEvents &events, const DoctorPo
 
 // The last line: whether the reader on `line` can be used.
 std::string verdict_line(const DoctorOutcome &outcome, const ReaderLine &line);
+// The last line when no port looked like a reader for auto.
+std::string no_reader_port_verdict_line();
