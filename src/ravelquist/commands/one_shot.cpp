@@ -104,8 +104,9 @@ int run_job(Job &job) {
       return run_write(job, true);
     case Command::photos:
     case Command::verify:
+      break;  // no job on the reader: run_command runs them before any
     case Command::doctor:
-      break;  // run_command runs these on their own
+      break;  // run_command runs its queries and checks on their own
   }
   return STATUS_REFUSED;
 }
@@ -166,9 +167,12 @@ int run_command(const ParsedCommandLine &command) {
     return run_photos_command(command.options.command_arguments);
   }
   const CommandLine &options = command.options;
-  const bool own_run = !options.help && !options.version && !options.list;
-  if (*options.command == Command::verify && own_run) return run_verify_command(options);
-  if (*options.command == Command::doctor && own_run) return run_doctor_command(command);
+  if (*options.command == Command::verify && !options.help && !options.version && !options.list) {
+    return run_verify_command(options);
+  }
+  if (*options.command == Command::doctor && !options.help && !options.version && !options.list) {
+    return run_doctor_command(command);
+  }
   std::FILE *json_output = nullptr;
   if (command.options.json) {
     json_output = divert_output_to_errors();
