@@ -74,6 +74,10 @@ extern char baudr[64];
 // \\.\COM20) instead of its own; nullptr or "" gives it back its own.
 void RS232_SetDevice(int comport_number, const char *device);
 
+// The device an open of the index goes to: a path, or on Windows a name like
+// \\.\COM3.
+std::string RS232_DevicePath(int comport_number);
+
 // The highest COM number a user may name: Windows opens any COM port by its
 // name, elsewhere COMn is one of the indices.
 #ifdef _WIN32

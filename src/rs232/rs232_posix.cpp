@@ -130,6 +130,11 @@ bool wait_writable(int index, std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
+std::string RS232_DevicePath(int comport_number) {
+  if (comport_number < 0 || comport_number >= RS232_PORT_COUNT) return "";
+  return device_path(comport_number);
+}
+
 OpenFailure rs232_platform_open(int index, int baudrate) {
   const char *device = device_path(index);
   // O_NONBLOCK: the open must not wait for a carrier, and reads never wait.

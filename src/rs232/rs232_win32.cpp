@@ -92,6 +92,11 @@ void make_transparent(DCB &settings) {
 
 }  // namespace
 
+std::string RS232_DevicePath(int comport_number) {
+  if (comport_number < 0 || comport_number >= RS232_PORT_COUNT) return "";
+  return rs232_chosen_device(comport_number, comports[comport_number]);
+}
+
 OpenFailure rs232_platform_open(int index, int /*baudrate: already in baudr*/) {
   const char *device = rs232_chosen_device(index, comports[index]);
   Cport[index] = CreateFileA(device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,

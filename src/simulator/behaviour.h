@@ -38,6 +38,7 @@ struct Behaviour {
   std::optional<std::size_t> hang_up_after_bytes;   // of a dump stream
   std::optional<std::size_t> hang_up_after_blocks;  // answered in an upload
   bool hang_up_after_header = false;
+  bool flaky_header = false;  // every second header reply has its title's bits flipped
   bool flood = false;
 };
 

@@ -203,6 +203,9 @@ const std::vector<Rule> &rules() {
       {"--hang-up-after-header", Mode::serve, nullptr,
        "unplug after the header reply, once the program has read it",
        [](Draft &d, const std::string &) { d.serve.behaviour.hang_up_after_header = true; }},
+      {"--flaky-header", Mode::serve, nullptr,
+       "flip the lowest bit of the title's bytes in every second header reply",
+       [](Draft &d, const std::string &) { d.serve.behaviour.flaky_header = true; }},
       {"--flood", Mode::serve, nullptr,
        "send bytes at the line rate from the start, without end, and answer nothing",
        [](Draft &d, const std::string &) { d.serve.behaviour.flood = true; }},
@@ -244,10 +247,10 @@ ServeOptions finish_serve(Draft &draft) {
   if (draft.gap) behaviour.gap = *draft.gap;
   const bool header_changed = draft.serve.title || behaviour.pad_title || behaviour.header_split ||
                               behaviour.announced_type || behaviour.announced_rom_code ||
-                              behaviour.announced_ram_code;
+                              behaviour.announced_ram_code || behaviour.flaky_header;
   if (behaviour.header_reply && header_changed) {
     throw UsageError("--header-reply-hex replaces the whole reply: no --title, --pad-title, "
-                     "--header-split or code option goes with it");
+                     "--header-split, --flaky-header or code option goes with it");
   }
   if (behaviour.corrupt_read && !behaviour.corrupt) {
     throw UsageError("--corrupt-read needs --corrupt");

@@ -191,6 +191,10 @@ void Reader::send_header(Clock::time_point now) {
   const std::string rom = std::to_string(behaviour_.announced_rom_code.value_or(header.rom_code));
   const std::string ram = std::to_string(behaviour_.announced_ram_code.value_or(header.ram_code));
   std::string title = header.title;
+  // A cartridge that sits loose: some of its data lines read wrong.
+  if (behaviour_.flaky_header && ++headers_ % 2 == 0) {
+    for (char &c : title) c = static_cast<char>(c ^ 0x01);
+  }
   if (behaviour_.pad_title && title.size() < kTitleBytes) title.resize(kTitleBytes, '\0');
   if (!behaviour_.header_split) {
     send(title + "\r\n" + type + "\r\n" + rom + "\r\n" + ram + "\r\n", now,

@@ -73,6 +73,7 @@ class Reader {
   std::size_t blocks_ = 0;       // answered in this upload
   std::size_t after_end_ = 0;    // bytes that came once the upload was over
   std::size_t dumps_ = 0;        // READROM and READRAM answered
+  std::size_t headers_ = 0;      // HEADER answered
   bool hang_up_ = false;
   Clock::time_point give_up_at_{};
 };

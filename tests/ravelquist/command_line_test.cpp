@@ -182,7 +182,7 @@ TEST(CommandWords, EachWordIsItsCommand) {
     if (word.writes_cartridge) writing.push_back(word.name);
     if (!word.needs_reader) without_reader.push_back(word.name);
   }
-  EXPECT_EQ(command_words().size(), 7u);
+  EXPECT_EQ(command_words().size(), 8u);
   EXPECT_EQ(writing, (std::vector<std::string>{"write-save", "erase-save"}));
   EXPECT_EQ(without_reader, (std::vector<std::string>{"photos", "verify"}));
 }

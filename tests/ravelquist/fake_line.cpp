@@ -201,6 +201,11 @@ void RS232_SetDevice(int comport_number, const char *device) {
 
 std::vector<RS232_PortDetails> RS232_ListPortDetails() { return fake::state().ports; }
 
+std::string RS232_DevicePath(int comport_number) {
+  const std::string &chosen = fake::state().chosen_devices[comport_number];
+  return chosen.empty() ? "/dev/ttyUSB" + std::to_string(comport_number) : chosen;
+}
+
 int RS232_IsGone(int) { return fake::state().found_gone ? 1 : 0; }
 
 RS232_OpenFailure RS232_LastOpenFailure(int) {

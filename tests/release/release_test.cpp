@@ -244,17 +244,18 @@ TEST_P(Completion, OffersWhatTheCommandLineTakesThere) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, Completion,
     testing::Values(
-        CompletionCase{"", {"dump-rom", "dump-save", "erase-save", "info", "photos", "verify",
+        CompletionCase{"", {"doctor", "dump-rom", "dump-save", "erase-save", "info", "photos", "verify",
                             "write-save"}},
         // photos takes of the options before it only -C (and --no-pause).
-        CompletionCase{"--yes ", {"dump-rom", "dump-save", "erase-save", "info", "verify",
+        CompletionCase{"--yes ", {"doctor", "dump-rom", "dump-save", "erase-save", "info", "verify",
                                    "write-save"}},
-        CompletionCase{"-C shelf --no-pause ", {"dump-rom", "dump-save", "erase-save", "info",
+        CompletionCase{"-C shelf --no-pause ", {"doctor", "dump-rom", "dump-save", "erase-save", "info",
                                                 "photos", "verify", "write-save"}},
         // After "--" every word is the command word or its FILE.
-        CompletionCase{"-- ", {"dump-rom", "dump-save", "erase-save", "info", "photos",
+        CompletionCase{"-- ", {"doctor", "dump-rom", "dump-save", "erase-save", "info", "photos",
                                "verify", "write-save"}},
         CompletionCase{"dump-rom -- --", {}},
+        CompletionCase{"doctor ", {}},  // it takes no FILE
         CompletionCase{"-- dump-rom no", {"nointro.dat", "notes.txt"}},
         CompletionCase{"--", {"--backup", "--dat", "--directory", "--help", "--json", "--list",
                               "--missing", "--no-backup", "--no-pause", "--no-verify", "--passes",
@@ -268,13 +269,13 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"--port=COM2", {"--port=COM2"}},  // as one word
         CompletionCase{"--port = COM2", {"COM2"}},       // "=" breaking words
         CompletionCase{"--dat no", {"nointro.dat", "notes.txt"}},
-        CompletionCase{"--verify ", {"dump-rom", "dump-save", "erase-save", "info", "verify", "write-save"}},
+        CompletionCase{"--verify ", {"doctor", "dump-rom", "dump-save", "erase-save", "info", "verify", "write-save"}},
         CompletionCase{"--progress ", {"bar", "marks", "none"}},
         CompletionCase{"--progress =", {"bar", "marks", "none"}},  // the cursor after "="
         CompletionCase{"--progress=n", {"--progress=none"}},
         CompletionCase{"--passes ", {"1", "2", "3"}},
         CompletionCase{"--passes 2 ",
-                       {"dump-rom", "dump-save", "erase-save", "info", "verify", "write-save"}},
+                       {"doctor", "dump-rom", "dump-save", "erase-save", "info", "verify", "write-save"}},
         CompletionCase{"-C ", {"pictures", "shelf"}},
         CompletionCase{"--directory=sh", {"--directory=shelf"}},
         CompletionCase{"dump-rom no", {"nointro.dat", "notes.txt"}},

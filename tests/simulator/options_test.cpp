@@ -50,6 +50,7 @@ TEST(CommandLine, ServeTakesEveryOption) {
                        "--hang-up-after-blocks",
                        "3",
                        "--hang-up-after-header",
+                       "--flaky-header",
                        "--flood",
                        "--pad-title",
                        "--type-code",
@@ -82,7 +83,7 @@ TEST(CommandLine, ServeTakesEveryOption) {
   EXPECT_EQ(b.request_delay.count(), 45);
   EXPECT_EQ(b.hang_up_after_bytes, 5000u);
   EXPECT_EQ(b.hang_up_after_blocks, 3u);
-  EXPECT_TRUE(b.hang_up_after_header && b.flood && b.pad_title);
+  EXPECT_TRUE(b.hang_up_after_header && b.flaky_header && b.flood && b.pad_title);
   EXPECT_EQ(b.announced_type, 255);
   EXPECT_EQ(b.announced_rom_code, 9);
   EXPECT_EQ(b.announced_ram_code, 0);
@@ -147,7 +148,7 @@ TEST(CommandLine, ServeDefaultsToAWellBehavedReader) {
   EXPECT_FALSE(b.pad_title || b.header_reply || b.announced_type || b.announced_rom_code ||
                b.announced_ram_code || b.gap_every);
   EXPECT_FALSE(b.hang_up_after_bytes || b.hang_up_after_blocks || b.hang_up_after_header ||
-               b.flood);
+               b.flaky_header || b.flood);
   EXPECT_EQ(b.request_delay.count(), 0);
   EXPECT_EQ(b.header_delay.count(), 0);
   EXPECT_EQ(b.request, "R");

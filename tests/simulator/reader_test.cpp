@@ -160,6 +160,17 @@ TEST_F(ReaderTest, HeaderReplyFaults) {
   }
 }
 
+// A loose cartridge: every second reply has the title's lowest bits flipped.
+TEST_F(ReaderTest, FlakyHeaderDiffersEverySecondReply) {
+  Behaviour flaky;
+  flaky.flaky_header = true;
+  start(flaky);
+  for (const char *reply : {"TESTCART", "UDRUB@SU", "TESTCART", "UDRUB@SU"}) {
+    receive("HEADER\n");
+    EXPECT_EQ(take(), bytes(std::string(reply) + "\r\n3\r\n0\r\n1\r\n"));
+  }
+}
+
 // A title that fills the header's 16 bytes has nothing to pad.
 TEST_F(ReaderTest, PaddingLeavesAFullTitleAsItIs) {
   Behaviour padded;

@@ -79,6 +79,8 @@ const std::vector<CommandWord> commands_table = {
      "turn a Game Boy Camera save into PNG files (no reader)"},
     {Command::verify, "verify", Operands::files, false, false,
      "check images against the lists and their own headers (no reader)"},
+    {Command::doctor, "doctor", Operands::none, true, false,
+     "check the port, the system and the reader, and say what to do"},
 };
 
 const CommandWord *find_command(const std::string &word) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 // The command words, each run once without the menu.
-enum class Command { info, dump_rom, dump_save, write_save, erase_save, photos, verify };
+enum class Command { info, dump_rom, dump_save, write_save, erase_save, photos, verify, doctor };
 
 // What follows a command word.
 enum class Operands {

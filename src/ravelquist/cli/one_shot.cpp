@@ -9,6 +9,7 @@
 #include "host/host_clock.h"
 #include "ravelquist/cli/console_events.h"
 #include "ravelquist/cli/command_json.h"
+#include "ravelquist/cli/doctor_command.h"
 #include "ravelquist/cli/photos_command.h"
 #include "ravelquist/cli/verify_command.h"
 #include "ravelquist/images/image_name.h"
@@ -104,6 +105,8 @@ int run_job(Job &job) {
     case Command::photos:
     case Command::verify:
       break;  // no job on the reader: run_command runs them before any
+    case Command::doctor:
+      break;  // run_command runs its queries and checks on their own
   }
   return STATUS_REFUSED;
 }
@@ -166,6 +169,9 @@ int run_command(const ParsedCommandLine &command) {
   const CommandLine &options = command.options;
   if (*options.command == Command::verify && !options.help && !options.version && !options.list) {
     return run_verify_command(options);
+  }
+  if (*options.command == Command::doctor && !options.help && !options.version && !options.list) {
+    return run_doctor_command(command);
   }
   std::FILE *json_output = nullptr;
   if (command.options.json) {

@@ -4,7 +4,7 @@
 // exit status that tells a script how it went. They print the menu's texts;
 // with --json those go to standard error and standard output gets one JSON
 // object at the end. `photos` works on a file alone and reads its own
-// command line.
+// command line; `doctor` runs its own queries and checks.
 #include "ravelquist/cli/command_line.h"
 #include "ravelquist/jobs/exit_statuses.h"
 

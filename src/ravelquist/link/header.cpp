@@ -1,6 +1,7 @@
 #include "ravelquist/link/header.h"
 
 #include "host/host.h"
+#include "host/host_clock.h"
 #include "ravelquist/text/decimal.h"
 #include "ravelquist/link/header_tables.h"
 #include "ravelquist/link/protocol.h"
@@ -10,9 +11,11 @@
 #include "ravelquist/text/shown_text.h"
 #include "rs232/rs232.h"
 
-JobEnd request_header(ReaderLine &line, JobEvents &events, CollectedReply &reply) {
+JobEnd request_header(ReaderLine &line, JobEvents &events, CollectedReply &reply,
+                      std::optional<long long> *first_bytes_ms) {
   using namespace protocol;
   reply = CollectedReply{};
+  if (first_bytes_ms != nullptr) first_bytes_ms->reset();
   // The pause is taken in steps, so that an interrupt ends it.
   for (int paused = 0; paused < HEADER_PAUSE_MS; paused += HEADER_POLL_MS) {
     if (interrupt_requested()) return JobEnd::interrupted;
@@ -21,6 +24,7 @@ JobEnd request_header(ReaderLine &line, JobEvents &events, CollectedReply &reply
   JobEnd stale = discard_stale_input(line, events);
   if (stale != JobEnd::done) return stale;
   RS232_cputs(line.port, HEADER);
+  const long long sent_at = monotonic_ms();
 
   ReceivedBlock block;
   for (int poll = 0; poll < HEADER_POLLS; ++poll) {
@@ -28,6 +32,9 @@ JobEnd request_header(ReaderLine &line, JobEvents &events, CollectedReply &reply
     if (interrupt_requested()) return JobEnd::interrupted;
     if (poll > 0) delay_ms(HEADER_POLL_MS);
     poll_block(line.port, block);
+    if (first_bytes_ms != nullptr && block.count > 0 && !*first_bytes_ms) {
+      *first_bytes_ms = monotonic_ms() - sent_at;
+    }
     collect_header_reply(reply, block);
   }
   return RS232_IsGone(line.port) ? JobEnd::reader_gone : JobEnd::done;

@@ -23,8 +23,11 @@ struct HeaderCodes {
 // Waits 2 s, sends "HEADER\n" and collects the reply into `reply` over ten
 // polls 100 ms apart, its NULs dropped. A silent reader gives an empty
 // text. Stops at once when the port is found gone, and within 100 ms when an
-// interrupt comes (nothing is sent after it).
-JobEnd request_header(ReaderLine &line, JobEvents &events, CollectedReply &reply);
+// interrupt comes (nothing is sent after it). `first_bytes_ms`, when given,
+// gets how long after the command the poll that found the reply's first
+// bytes came, and stays empty when none came.
+JobEnd request_header(ReaderLine &line, JobEvents &events, CollectedReply &reply,
+                      std::optional<long long> *first_bytes_ms = nullptr);
 // The line that says so when an interrupt stopped request_header.
 std::string header_interrupted_line();
 
