@@ -1,5 +1,6 @@
 # libgcrypt (the dump hashes) and pugixml (the XML lists), from Debian's
-# archive on both builds.
+# archive on both builds; nettle with zlib (the browser's dump hashes), which
+# the native build checks against libgcrypt's.
 
 if(WIN32)
   # Debian has no mingw build of pugixml: the Windows build compiles the same
@@ -20,4 +21,11 @@ else()
   add_library(ravelquist::gcrypt INTERFACE IMPORTED)
   target_include_directories(ravelquist::gcrypt INTERFACE ${GCRYPT_INCLUDE_DIR})
   target_link_libraries(ravelquist::gcrypt INTERFACE ${GCRYPT_LIBRARY} ${GPG_ERROR_LIBRARY})
+
+  find_package(ZLIB REQUIRED)
+  find_path(NETTLE_INCLUDE_DIR nettle/sha1.h REQUIRED)
+  find_library(NETTLE_LIBRARY nettle REQUIRED)
+  add_library(ravelquist::nettle INTERFACE IMPORTED)
+  target_include_directories(ravelquist::nettle INTERFACE ${NETTLE_INCLUDE_DIR})
+  target_link_libraries(ravelquist::nettle INTERFACE ${NETTLE_LIBRARY} ZLIB::ZLIB)
 endif()
