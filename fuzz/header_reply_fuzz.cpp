@@ -20,13 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     block.count = static_cast<int>(count);
     collect_header_reply(reply, block);
   }
-  std::string game_title = "EARLIER";
-  const HeaderCodes codes = show_header(reply, game_title);
+  const CartridgeHeader header = read_cartridge_header(reply);
+  const HeaderCodes &codes = header.codes;
   if (codes.received && (!codes.cartridge_type || !codes.rom_code || !codes.ram_code)) {
     __builtin_trap();  // a header always hands back its three codes
   }
   if (codes.received && reply.cut) __builtin_trap();  // a reply cut short is no header
-  if (game_title.size() > protocol::GAME_TITLE_LIMIT) __builtin_trap();
+  if (header.title && header.title->size() > protocol::GAME_TITLE_LIMIT) __builtin_trap();
+  if (header.shown.size() > 4) __builtin_trap();
   const std::string words(reinterpret_cast<const char *>(data), size);
   // A report's text is UTF-8 through and through, byte for byte in place.
   const std::string shown_words = shown(words);

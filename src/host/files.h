@@ -108,3 +108,9 @@ std::string working_folder();
 // The names of the regular files in the working folder, links to one
 // included, in no particular order.
 std::vector<std::string> regular_files_here();
+
+// The same of `folder`: the names alone, without the folder.
+std::vector<std::string> regular_files_in(const std::string &folder);
+
+// Whether `path` leads to a folder.
+bool is_folder(const std::string &path);

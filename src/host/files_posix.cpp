@@ -245,14 +245,18 @@ std::string working_folder() {
   return folder;
 }
 
-std::vector<std::string> regular_files_here() {
+std::vector<std::string> regular_files_here() { return regular_files_in(""); }
+
+std::vector<std::string> regular_files_in(const std::string &folder) {
   std::vector<std::string> names;
-  DIR *folder = opendir(".");
-  if (folder == nullptr) return names;
-  while (const dirent *entry = readdir(folder)) {
+  DIR *listing = opendir(folder.empty() ? "." : folder.c_str());
+  if (listing == nullptr) return names;
+  while (const dirent *entry = readdir(listing)) {
     struct stat found {};
-    if (stat(entry->d_name, &found) == 0 && S_ISREG(found.st_mode)) names.push_back(entry->d_name);
+    if (stat(path_in(folder, entry->d_name).c_str(), &found) == 0 && S_ISREG(found.st_mode)) {
+      names.push_back(entry->d_name);
+    }
   }
-  closedir(folder);
+  closedir(listing);
   return names;
 }

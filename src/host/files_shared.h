@@ -32,11 +32,9 @@ FileRead read_opened_file(std::uint64_t size, std::uint64_t limit, PastLimit pas
 // Each half's steps of make_folders, which is the same for both:
 // the folder that holds `path`, empty for a name in the working folder;
 std::string parent_folder(const std::string &path);
-// the one folder `path` made: done, taken when something stood there
-// already, or why not;
+// and the one folder `path` made: done, taken when something stood there
+// already, or why not.
 FileResult make_folder(const std::string &path);
-// whether `path` leads to a folder.
-bool is_folder(const std::string &path);
 
 // `unix_seconds`, or the nearest moment that local_time_at tells: a day
 // inside the years 1601 to 9999, so that no offset from UTC leaves them.

@@ -401,10 +401,14 @@ std::string working_folder() {
   return to_utf8(folder);
 }
 
-std::vector<std::string> regular_files_here() {
+std::vector<std::string> regular_files_here() { return regular_files_in(""); }
+
+std::vector<std::string> regular_files_in(const std::string &folder) {
   std::vector<std::string> names;
+  std::wstring pattern;
+  if (!to_wide(path_in(folder, "*"), pattern)) return names;
   WIN32_FIND_DATAW found{};
-  const HANDLE search = FindFirstFileW(L"*", &found);
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {

@@ -57,6 +57,10 @@ const Option options_table[] = {
        o.passes = value[0] - '0';
        return std::string();
      }},
+    {"rename", '\0', nullptr, "verify: give each verified image its name in the lists",
+     [](CommandLine &o, const std::string &) { o.rename = true; return std::string(); }},
+    {"missing", '\0', "SET", "verify: list the games of the lists' SET that are not here",
+     [](CommandLine &o, const std::string &value) { o.missing_set = value; return std::string(); }},
     {"directory", 'C', "DIR", "work in DIR: config.ini, lists and images",
      [](CommandLine &o, const std::string &value) { o.directory = value; return std::string(); }},
 };
@@ -73,6 +77,8 @@ const std::vector<CommandWord> commands_table = {
      "fill the save RAM with 0xFF, after a backup of it"},
     {Command::photos, "photos", Operands::own_command_line, false, false,
      "turn a Game Boy Camera save into PNG files (no reader)"},
+    {Command::verify, "verify", Operands::files, false, false,
+     "check images against the lists and their own headers (no reader)"},
 };
 
 const CommandWord *find_command(const std::string &word) {
@@ -97,7 +103,7 @@ std::string take_operand(CommandLine &o, const std::string &argument) {
     return "";
   }
   const Operands operands = command_word(*o.command).operands;
-  if (operands == Operands::own_command_line) {
+  if (operands == Operands::own_command_line || operands == Operands::files) {
     o.command_arguments.push_back(argument);
     return "";
   }
@@ -137,6 +143,10 @@ ParsedCommandLine parse_command_line(const std::vector<std::string> &arguments) 
     parsed.error = std::string(command->name) + " needs a FILE";
   } else if (o.json && !o.command) {
     parsed.error = "--json needs a command";
+  } else if ((o.rename || o.missing_set) && o.command != Command::verify) {
+    parsed.error = std::string(o.rename ? "--rename" : "--missing") + " goes only with verify";
+  } else if (o.rename && o.missing_set) {
+    parsed.error = "--rename and --missing go with verify one at a time";
   }
   return parsed;
 }
@@ -158,6 +168,8 @@ std::string command_synopsis(const CommandWord &word) {
       return "FILE";
     case Operands::own_command_line:
       return PHOTOS_SYNOPSIS;
+    case Operands::files:
+      return "[FILE|DIR]...";
   }
   return "";
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 // The command words, each run once without the menu.
-enum class Command { info, dump_rom, dump_save, write_save, erase_save, photos };
+enum class Command { info, dump_rom, dump_save, write_save, erase_save, photos, verify };
 
 // What follows a command word.
 enum class Operands {
@@ -12,6 +12,7 @@ enum class Operands {
   optional_file,
   file,
   own_command_line,  // all the words after it, options or not, are its own
+  files,             // any number of FILEs and DIRs
 };
 
 // What a command word is.
@@ -31,7 +32,7 @@ const std::vector<CommandWord> &command_words();
 const CommandWord &command_word(Command command);
 
 // What follows the word in help and usage: "[FILE]", "FILE", photos' own
-// options or nothing.
+// options, "[FILE|DIR]..." or nothing.
 std::string command_synopsis(const CommandWord &word);
 
 // What the command line asks for.
@@ -48,8 +49,11 @@ struct CommandLine {
   // A one-shot command instead of the menu, and its file.
   std::optional<Command> command;
   std::optional<std::string> file;
-  // The words after a command with a command line of its own (photos).
+  // The words after a command with a command line of its own (photos),
+  // and verify's FILEs and DIRs.
   std::vector<std::string> command_arguments;
+  bool rename = false;                     // verify gives verified images their list names
+  std::optional<std::string> missing_set;  // verify lists the games of this set not held
   bool yes = false;        // the write is confirmed
   bool no_verify = false;  // a command's write is not read back
   bool no_backup = false;  // a command's write does not keep the save first

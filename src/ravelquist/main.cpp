@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "host/host.h"
+#include "ravelquist/cli/console_events.h"
 #include "ravelquist/commands/one_shot.h"
 #include "ravelquist/command_line.h"
 #include "ravelquist/exit_pause.h"
 #include "ravelquist/menu.h"
-#include "ravelquist/settings.h"
 #include "ravelquist/startup.h"
 #include "rs232/rs232.h"
 
@@ -21,10 +21,12 @@ int main(int argc, char **argv) {
   if (command.error.empty() && command.options.command) {
     status = run_command(command);
   } else {
-    status = start_up(command, checks);
+    ConsoleEvents console;
+    ReaderLine line;
+    status = start_up(command, checks, line, console);
     if (!status) {
-      status = run_menu(checks);
-      RS232_CloseComport(cport_nr);
+      status = run_menu(checks, line, console);
+      RS232_CloseComport(line.port);
     }
   }
   restore_interrupts();

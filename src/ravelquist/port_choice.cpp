@@ -54,7 +54,7 @@ std::optional<PortName> parse_port_name(const std::string &text, std::string &er
   return PortName{0, text};
 }
 
-std::optional<int> resolve_auto_port(PortName &name) {
+std::optional<int> resolve_auto_port(PortName &name, JobEvents &events) {
   if (!name.automatic) return std::nullopt;
   const std::vector<RS232_PortDetails> present = RS232_ListPortDetails();
   const std::vector<RS232_PortDetails> readers = reader_ports(present);
@@ -64,16 +64,13 @@ std::optional<int> resolve_auto_port(PortName &name) {
     name = parse_port_name(readers.front().name, error).value_or(PortName{0, readers.front().name});
     return std::nullopt;
   }
-  port_name = "auto";  // no port was chosen
-  if (readers.empty()) {
-    std::printf("No port looks like a cartridge reader (CH340, FTDI, CP210x or Arduino): choose "
-                "one with --port.\n");
-    print_ports(present);
-    return 1;
-  }
-  std::printf("Several ports look like a cartridge reader: choose one with --port.\n");
-  print_ports(readers);
-  return 2;
+  const auto say = [&](const std::string &text) { events.say(LineKind::before_job, text); };
+  const bool none = readers.empty();
+  say(none ? "No port looks like a cartridge reader (CH340, FTDI, CP210x or Arduino): choose one "
+             "with --port."
+           : "Several ports look like a cartridge reader: choose one with --port.");
+  for (const std::string &port : port_lines(none ? present : readers)) say(port);
+  return none ? 1 : 2;
 }
 
 void choose_port(const PortName &name) {
@@ -87,10 +84,10 @@ void choose_port(const PortName &name) {
     const std::string device = com ? "\\\\.\\COM" + std::to_string(name.com) : name.path;
     RS232_SetDevice(cport_nr, device.c_str());
   }
-  port_name = port_label(name);
 }
 
 std::string port_label(const PortName &name) {
+  if (name.automatic) return "auto";
   return name.path.empty() ? "COM" + std::to_string(name.com) : name.path;
 }
 

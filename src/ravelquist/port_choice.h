@@ -2,6 +2,8 @@
 #include <optional>
 #include <string>
 
+#include "ravelquist/link/job_events.h"
+
 // The port the user chose: COMn, a device path, or the one that looks like
 // a reader.
 struct PortName {
@@ -16,16 +18,16 @@ struct PortName {
 std::optional<PortName> parse_port_name(const std::string &text, std::string &error);
 
 // For "auto": makes `name` the one port present that looks like a cartridge
-// reader. With none it prints so and the ports there are, and gives status
-// 1; with several it prints those and gives status 2. Nothing for any other
-// name.
-std::optional<int> resolve_auto_port(PortName &name);
+// reader. With none it tells `events` so and the ports there are, and gives
+// status 1; with several it tells those and gives status 2. Nothing for any
+// other name.
+std::optional<int> resolve_auto_port(PortName &name, JobEvents &events);
 
 // Makes the port reachable through the serial layer and records it in
-// cport_nr and port_name.
+// cport_nr.
 void choose_port(const PortName &name);
 
-// "COMn" or the path, as messages name the port.
+// "COMn" or the path, as messages name the port; "auto" while none is chosen.
 std::string port_label(const PortName &name);
 
 // The banner's line that names the port, with its empty line after it.

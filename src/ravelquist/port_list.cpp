@@ -43,13 +43,18 @@ std::vector<RS232_PortDetails> reader_ports(const std::vector<RS232_PortDetails>
   return readers;
 }
 
-void print_ports(const std::vector<RS232_PortDetails> &ports) {
-  if (ports.empty()) std::printf("No serial ports found\n");
+std::vector<std::string> port_lines(const std::vector<RS232_PortDetails> &ports) {
+  if (ports.empty()) return {"No serial ports found"};
+  std::vector<std::string> lines;
   for (const RS232_PortDetails &port : ports) {
     const char *chip = reader_chip(port);
-    const std::string mark = chip != nullptr ? std::string("  (reader chip: ") + chip + ")" : "";
-    std::printf("%s%s\n", port.line.c_str(), mark.c_str());
+    lines.push_back(chip != nullptr ? port.line + "  (reader chip: " + chip + ")" : port.line);
   }
+  return lines;
+}
+
+void print_ports(const std::vector<RS232_PortDetails> &ports) {
+  for (const std::string &line : port_lines(ports)) std::printf("%s\n", line.c_str());
 }
 
 void print_port_list() { print_ports(RS232_ListPortDetails()); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "rs232/rs232.h"
@@ -12,6 +13,7 @@ std::vector<RS232_PortDetails> reader_ports(const std::vector<RS232_PortDetails>
 
 // One line each, those that look like a reader marked with their chip, or
 // "No serial ports found".
+std::vector<std::string> port_lines(const std::vector<RS232_PortDetails> &ports);
 void print_ports(const std::vector<RS232_PortDetails> &ports);
 
 // The serial ports present, as print_ports shows them.

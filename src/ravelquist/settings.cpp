@@ -2,4 +2,3 @@
 
 int cport_nr = 0;
 const int bdrate = 57600;
-std::string port_name = "COM1";

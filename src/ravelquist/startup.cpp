@@ -51,7 +51,8 @@ std::optional<int> enter_working_folder(const CommandLine &options) {
   return STATUS_USAGE;
 }
 
-std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks,
+std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks, ReaderLine &line,
+                            JobEvents &events,
                             const std::function<std::optional<int>()> &before_opening) {
   const CommandLine &options = command.options;
   if (!command.error.empty()) return refuse(command.error);
@@ -97,27 +98,30 @@ std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks,
   checks.save_passes = options.passes.value_or(options.command ? 2 : 1);
   choose_progress(options);
   if (chosen) {
-    if (const std::optional<int> status = resolve_auto_port(*chosen)) return status;
+    if (const std::optional<int> status = resolve_auto_port(*chosen, events)) {
+      line.name = port_label(*chosen);
+      return status;
+    }
     choose_port(*chosen);
   } else {
     read_config();
     chosen = PortName{cport_nr + 1, ""};
-    port_name = port_label(*chosen);
   }
+  // The one line every job of the run is handed, made once from the choice.
+  line = ReaderLine{cport_nr, port_label(*chosen)};
   if (before_opening) {
     if (const std::optional<int> status = before_opening()) return status;
   }
   std::printf("%s", opening_line(*chosen).c_str());
-  if (RS232_OpenComport(cport_nr, bdrate) != 0) {
-    std::printf("Can not open comport\n");
+  if (RS232_OpenComport(line.port, bdrate) != 0) {
+    const auto say = [&](const std::string &text) { events.say(LineKind::before_job, text); };
+    say("Can not open comport");
     // Whether the port is missing, busy or not the user's to open.
-    const RS232_OpenFailure failure = RS232_LastOpenFailure(cport_nr);
-    if (failure.fault != RS232_OpenFault::none) {
-      std::printf("%s: %s\n", failure.device.c_str(), failure.reason.c_str());
-    }
-    print_port_list();
-    std::printf("Choose the reader's port with its index in config.ini (the COM number minus "
-                "one), or with --port.\n");
+    const RS232_OpenFailure failure = RS232_LastOpenFailure(line.port);
+    if (failure.fault != RS232_OpenFault::none) say(failure.device + ": " + failure.reason);
+    for (const std::string &port : port_lines(RS232_ListPortDetails())) say(port);
+    say("Choose the reader's port with its index in config.ini (the COM number minus one), or "
+        "with --port.");
     return 1;
   }
   return std::nullopt;

@@ -126,7 +126,7 @@ TEST_P(DumpCommandTest, JsonAndReportHoldTheImagesHashes) {
   EXPECT_EQ(got["passes"], save ? 2 : 1);
   EXPECT_EQ(got["passes_agree"], save ? json(true) : json(nullptr));
   EXPECT_EQ(got["blank"], save ? json(false) : json(nullptr));
-  EXPECT_EQ(got["findings"], json::array());
+  EXPECT_EQ(got["findings"], json::array({"Report: " + std::string(c.image) + ".txt."}));
   EXPECT_EQ(got["known_good"]["verdict"], "none");
   EXPECT_TRUE(got["kept_earlier_as"].is_null());
   EXPECT_TRUE(got["save_backup"].is_null());
@@ -337,6 +337,65 @@ INSTANTIATE_TEST_SUITE_P(
                 "bytes",
                 nullptr}),
     [](const testing::TestParamInfo<Outcome> &info) { return info.param.name; });
+
+struct JobEnding {
+  const char *name;
+  std::vector<std::string> reader;
+  std::vector<std::string> arguments;
+  int status;
+  size_t at_least;  // findings: none may be missing where the console showed many
+};
+
+class FindingsTest : public CommandTest, public testing::WithParamInterface<JobEnding> {};
+
+TEST_P(FindingsTest, HoldEveryLineTheConsoleShowed) {
+  const JobEnding &c = GetParam();
+  write_file(work() / "new.sav", pattern_bytes(8192));
+  std::vector<std::string> arguments = c.arguments;
+  arguments.insert(arguments.begin(), "--json");
+  ASSERT_TRUE(run(arguments, c.status, c.reader));
+  const std::vector<std::string> findings = object()["findings"];
+  EXPECT_EQ(findings, shown_findings(program_errors())) << program_errors();
+  EXPECT_GE(findings.size(), c.at_least) << program_errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, FindingsTest,
+    testing::Values(
+        JobEnding{"clean_dump", {}, {"--report", "dump-rom"}, 0, 1},
+        JobEnding{"short_dump", {"--truncate", "20000"}, {"dump-rom"}, 3, 1},
+        JobEnding{"stall", {"--stall-after", "20000", "--stall-ms", "2500"}, {"dump-rom"}, 3, 1},
+        JobEnding{"hang_up_mid_dump", {"--hang-up-after-bytes", "20000"}, {"dump-rom"}, 1, 2},
+        JobEnding{"hang_up_mid_upload", {"--hang-up-after-blocks", "5"},
+                  {"--yes", "--report", "write-save", "new.sav"}, 1, 4},
+        JobEnding{"refusal", {"--type-code", "19", "--ram-code", "0"},
+                  {"--yes", "write-save", "new.sav"}, 2, 1},
+        JobEnding{"read_back_differs", {"--corrupt-stored", "5000"},
+                  {"--yes", "write-save", "new.sav"}, 4, 2}),
+    [](const testing::TestParamInfo<JobEnding> &info) { return info.param.name; });
+
+TEST_F(CommandTest, FindingsHoldEveryLineOfAFailedOpen) {
+  wire(1, unopenable_device());
+  start_program_with({"--json", "info"});
+  ASSERT_TRUE(program().exits_with(1));
+  const std::vector<std::string> findings = json::parse(program().transcript())["findings"];
+  EXPECT_EQ(findings, shown_findings(program_errors())) << program_errors();
+  ASSERT_FALSE(findings.empty());
+  EXPECT_EQ(findings.front(), "Can not open comport");
+  EXPECT_EQ(findings.back(),
+            "Choose the reader's port with its index in config.ini (the COM number minus one), "
+            "or with --port.");
+}
+
+// The report of the save kept before a write is the command's report.
+TEST_F(CommandTest, AWritesReportIsTheOneOfTheSaveKeptFirst) {
+  write_file(work() / "new.sav", pattern_bytes(8192));
+  ASSERT_TRUE(run({"--json", "--yes", "--report", "write-save", "new.sav"}, 0));
+  const json got = object();
+  ASSERT_TRUE(got["save_backup"]["file"].is_string());
+  EXPECT_EQ(got["report"], got["save_backup"]["file"].get<std::string>() + ".txt");
+  EXPECT_TRUE(fs::exists(work() / got["report"].get<std::string>()));
+}
 
 TEST_F(CommandTest, RefusedCommandLineAndUnopenablePortGiveTheirStatuses) {
   wire(1, unopenable_device());

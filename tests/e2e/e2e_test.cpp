@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <chrono>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "scratch.h"
@@ -20,6 +22,35 @@ std::string no_answer(const std::string &port) {
   return "No answer from the reader on " + port +
          ". Check the cable, the port, and that the cartridge is in; a board that resets when the "
          "port opens may need a few seconds.\n";
+}
+
+std::vector<std::string> shown_findings(const std::string &errors) {
+  static const std::regex wine_noise("^[0-9a-f]{4}:(fixme|err|warn|trace):.*");
+  // Wine's server may dump its objects to the error stream it shares, even
+  // amid a line of ours: "0x55f93df5f7a0:1: Event ...", "    0004: ...".
+  static const std::regex wine_dump("0x[0-9a-f]+:[0-9]+: .*");
+  static const std::regex header_line("^(Game title|MBC type|ROM size|RAM size)\\.\\.\\. .*");
+  std::vector<std::string> lines;
+  std::istringstream in(errors);
+  bool past_the_banner = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = std::regex_replace(line, wine_dump, "");
+    if (line.empty() || std::isspace(static_cast<unsigned char>(line[0])) ||
+        std::regex_match(line, wine_noise)) {
+      continue;
+    }
+    if (!past_the_banner) {
+      past_the_banner = line.rfind("Opening ", 0) == 0;
+      continue;
+    }
+    const bool opening = line.size() >= 4 && line.compare(line.size() - 4, 4, "... ") == 0;
+    // The serial layer's own words for a failed open, which it prints itself.
+    const bool serial_layer = line == "unable to open comport";
+    if (std::regex_match(line, header_line) || opening || serial_layer) continue;
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 std::string pattern_bytes(size_t size) {

@@ -50,6 +50,11 @@ inline const std::string kConfirm =
 // lost, doubled or shifted byte shows.
 std::string pattern_bytes(size_t size);
 
+// The lines a command showed on its error stream that --json keeps among
+// its findings: all it printed after the header but the openings of
+// transfers ("Dumping ROM to ... "), which the progress follows.
+std::vector<std::string> shown_findings(const std::string &errors);
+
 // Equal bytes; else the sizes and the first offset that differs, not a
 // screenful of binary.
 testing::AssertionResult same_bytes(const std::string &actual, const std::string &expected);

@@ -142,6 +142,26 @@ TEST_P(InterruptTest, MidUploadSaysTheSaveIsPartlyWritten) {
   EXPECT_FALSE(reader().logged("upload 8192"));
 }
 
+// With --json, the interrupt's line is among the findings, after every
+// other line shown.
+TEST_P(InterruptTest, MidUploadKeepsEveryLineShownAmongTheFindings) {
+  write_file(work() / "new.sav", pattern_bytes(8192));
+  ASSERT_TRUE(start_reader());
+  wire(1, reader().device());
+  start_program_with({"--json", "--yes", "--no-backup", "write-save", "new.sav"});
+  ASSERT_TRUE(reader().wait_for_log("WRITERAM"));
+  ASSERT_EQ(kill(program().pid(), GetParam().signal_number), 0);
+  ASSERT_TRUE(program().exits_with(GetParam().status));
+  ASSERT_TRUE(reader().stop());
+
+  const std::vector<std::string> findings =
+      nlohmann::json::parse(program().transcript())["findings"];
+  EXPECT_EQ(findings, shown_findings(program_errors()));
+  ASSERT_FALSE(findings.empty());
+  EXPECT_THAT(findings.back(), EndsWith(" bytes: the save in the cartridge is now partly "
+                                        "written. Write it again before you play."));
+}
+
 std::string stop_name(const testing::TestParamInfo<Stop> &info) { return info.param.name; }
 
 const Stop kCtrlC{"sigint", SIGINT, 130};
@@ -161,6 +181,7 @@ enum class Waiting {
   question,  // the question before a write
 };
 
+const std::string kStillSending = "The reader is still sending; waiting for it to go quiet...";
 const std::string kHeaderInterrupted =
     "Interrupted while waiting for the cartridge's header: nothing more was asked of the reader.";
 
@@ -202,8 +223,7 @@ class OutsideAJobTest : public EndToEndTest,
     switch (moment.waiting) {
       case Waiting::pause: return printed(banner(1));
       case Waiting::reply: return reader().wait_for_log("HEADER");
-      case Waiting::flood:
-        return printed("The reader is still sending; waiting for it to go quiet...\n");
+      case Waiting::flood: return printed(kStillSending + "\n");
       case Waiting::menu: return program().expect(kMenu);
       case Waiting::question: {
         testing::AssertionResult step = program().expect(kMenu);
@@ -242,7 +262,10 @@ TEST_P(OutsideAJobTest, EndsWithTheSignalsStatusAfterALineThatSaysWhatStopped) {
     ASSERT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     const nlohmann::json object = nlohmann::json::parse(out);
     EXPECT_EQ(object["exit_status"], stop.status);
-    EXPECT_EQ(object["findings"], nlohmann::json::array({moment.line}));
+    // Every line it showed: a flooding reader's notice comes first.
+    nlohmann::json findings = nlohmann::json::array({moment.line});
+    if (moment.waiting == Waiting::flood) findings.insert(findings.begin(), kStillSending);
+    EXPECT_EQ(object["findings"], findings);
     EXPECT_TRUE(object["header"].is_null());
   }
   std::string heard;

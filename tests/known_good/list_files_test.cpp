@@ -178,3 +178,24 @@ TEST(ListFiles, SkipsAListNestedDeeperThan64Levels) {
             "Known-good list: e65.xml.dat" + too_deep +
             "Known-good list: f60000.xml.dat" + too_deep);
 }
+
+// A verified image can take its rom's name, and a set be told by its name.
+TEST(ListFiles, KeepsEachListsSetNameAndEachRomsOwnName) {
+  ScratchDir scratch;
+  write_file("gb.dat", "clrmamepro ( name \"Nintendo - Game Boy\" )\n"
+                       "game ( name \"Tetris (World) (Rev 1)\" rom ( name \"Tetris (World) "
+                       "(Rev 1).gb\" size 32768 crc 46df91ad ) )\n");
+  write_file("gbc.xml", "<datafile><header><name>Nintendo - Game Boy Color</name></header>"
+                        "<game name=\"Pok\xC3\xA9mon\"><rom name=\"Pok\xC3\xA9mon.gbc\" size=\"1\" "
+                        "crc=\"00000000\"/></game></datafile>");
+  write_file("unnamed.dat", "game ( name \"A\" rom ( size 1 crc 00000000 ) )\n");
+  std::vector<KnownGoodList> lists;
+  output_of([&] { lists = load_known_good_lists({"gb.dat", "gbc.xml", "unnamed.dat"}); });
+  ASSERT_EQ(lists.size(), 3u);
+  EXPECT_EQ(lists[0].set_name, "Nintendo - Game Boy");
+  EXPECT_EQ(lists[0].entries.at(0).rom, "Tetris (World) (Rev 1).gb");
+  EXPECT_EQ(lists[1].set_name, "Nintendo - Game Boy Color");
+  EXPECT_EQ(lists[1].entries.at(0).rom, "Pok\xC3\xA9mon.gbc");
+  EXPECT_EQ(lists[2].set_name, "");
+  EXPECT_EQ(lists[2].entries.at(0).rom, "");
+}

@@ -148,6 +148,11 @@ TEST(ParseCommandLine, RefusesCommandsItCanNotRun) {
       {{"--passes", "two"}, "--passes takes 1, 2 or 3, not \"two\""},
       {{"--json"}, "--json needs a command"},
       {{"-C"}, "-C/--directory needs a DIR"},
+      {{"--rename", "dump-rom"}, "--rename goes only with verify"},
+      {{"--missing", "Nintendo - Game Boy"}, "--missing goes only with verify"},
+      {{"verify", "--missing"}, "--missing needs a SET"},
+      {{"verify", "--rename", "--missing=Nintendo - Game Boy"},
+       "--rename and --missing go with verify one at a time"},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(parse_command_line(c.arguments).error, c.error)
@@ -177,9 +182,9 @@ TEST(CommandWords, EachWordIsItsCommand) {
     if (word.writes_cartridge) writing.push_back(word.name);
     if (!word.needs_reader) without_reader.push_back(word.name);
   }
-  EXPECT_EQ(command_words().size(), 6u);
+  EXPECT_EQ(command_words().size(), 7u);
   EXPECT_EQ(writing, (std::vector<std::string>{"write-save", "erase-save"}));
-  EXPECT_EQ(without_reader, std::vector<std::string>{"photos"});
+  EXPECT_EQ(without_reader, (std::vector<std::string>{"photos", "verify"}));
 }
 
 // The usage line names what help names: every option with its value, and
@@ -198,7 +203,7 @@ TEST(UsageLine, AgreesWithHelp) {
     ++options_seen;
     EXPECT_NE(usage.find(" [" + names[2].str() + "]"), std::string::npos) << names[2];
   }
-  EXPECT_EQ(options_seen, 16);
+  EXPECT_EQ(options_seen, 18);
   for (const CommandWord &word : command_words()) {
     const std::string synopsis = command_synopsis(word);
     const std::string shown = synopsis.empty() ? word.name : word.name + (" " + synopsis);
@@ -262,7 +267,7 @@ TEST(HelpText, NamesEveryOptionInBothSpellings) {
                            "--report", "--progress MODE", "--passes N", "-C, --directory DIR",
                            "info",
                            "dump-rom [FILE]", "dump-save [FILE]", "write-save FILE",
-                           "erase-save"}) {
+                           "erase-save", "--rename", "--missing SET", "verify [FILE|DIR]..."}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }
@@ -317,4 +322,24 @@ TEST(ParseCommandLine, PhotosTakesTheWordsAfterItAsItsOwn) {
   EXPECT_NE(help_text().find("\n  photos FILE.sav [-o DIR] [--scale N] [--palette grey|green] "
                              "[--deleted]\n"),
             std::string::npos);
+}
+
+// verify works on files alone and takes any number of them, with its
+// options anywhere.
+TEST(ParseCommandLine, VerifyTakesEveryFileAndFolderGiven) {
+  const ParsedCommandLine parsed = parse_command_line(
+      {"--dat", "gb.dat", "verify", "a.gb", "--rename", "shelf", "-C", "work", "--", "-odd.gb"});
+  EXPECT_EQ(parsed.error, "");
+  const CommandLine &o = parsed.options;
+  EXPECT_EQ(o.command, Command::verify);
+  EXPECT_EQ(o.command_arguments, (std::vector<std::string>{"a.gb", "shelf", "-odd.gb"}));
+  EXPECT_TRUE(o.rename);
+  EXPECT_EQ(o.directory, std::optional<std::string>("work"));
+  EXPECT_EQ(o.dat_files, std::vector<std::string>{"gb.dat"});
+  EXPECT_FALSE(needs_reader(o));
+  const CommandLine missing =
+      parse_command_line({"verify", "--json", "--missing", "Nintendo - Game Boy"}).options;
+  EXPECT_EQ(missing.missing_set, std::optional<std::string>("Nintendo - Game Boy"));
+  EXPECT_TRUE(missing.command_arguments.empty());
+  EXPECT_TRUE(missing.json);
 }

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The header as the query reads the reader's reply.
+CartridgeHeader header_of(const std::string &reply) { return read_cartridge_header({reply}); }
+
 DumpOutcome outcome_of(const std::string &image) {
   DumpOutcome outcome;
   outcome.file = "GAME.gb";
@@ -48,7 +51,7 @@ TEST(DumpReport, ReadsTheImagesOwnHeader) {
   rom[0x14D] = 0x00;
   const std::string text =
       dump_report(ImageKind::rom, outcome_of(rom),
-                  ReportContext{"Ravelquist 1.4", "COM3", "ZELDA DX\r\n3\r\n\x1b[2J", {}});
+                  ReportContext{"Ravelquist 1.4", "COM3", header_of("ZELDA DX\r\n3\r\n\x1b[2J"), {}});
   for (const char *line : {"Port: COM3\n", "Header line: ZELDA DX\n", "Header line: 3\n",
                            "Header line: ?[2J\n", "ROM title: ZELDA DX\n",
                            "ROM CGB flag: 0x80 (Game Boy Color enhanced)\n",
@@ -87,13 +90,13 @@ TEST(DumpReport, NamesTheReadersCodes) {
   };
   for (const auto &c : cases) {
     const std::string text = dump_report(ImageKind::save_ram, outcome_of("save"),
-                                         ReportContext{"Ravelquist 1.4", "COM3", c.reply, {}});
+                                         ReportContext{"Ravelquist 1.4", "COM3", header_of(c.reply), {}});
     for (const std::string &line : c.lines) {
       EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
     }
   }
   const std::string junk = dump_report(ImageKind::save_ram, outcome_of("save"),
-                                       ReportContext{"Ravelquist 1.4", "COM3", "x\r\ny\r\n", {}});
+                                       ReportContext{"Ravelquist 1.4", "COM3", header_of("x\r\ny\r\n"), {}});
   EXPECT_EQ(junk.find("Cartridge type:"), std::string::npos) << junk;
 }
 
@@ -109,7 +112,7 @@ TEST(DumpReport, IsUtf8WithTheConsolesTextFromOutside) {
   outcome.known_good->game = "Game\x1b[2J\xC3";
   outcome.known_good->list = "No-Intro \xE2\x80\x94 GB.dat";
   const std::string text = dump_report(
-      ImageKind::rom, outcome, ReportContext{"Ravelquist 1.4", "COM3", "T\xFF\xC2\x9B\r\n", {}});
+      ImageKind::rom, outcome, ReportContext{"Ravelquist 1.4", "COM3", header_of("T\xFF\xC2\x9B\r\n"), {}});
   for (const char *line :
        {"Image: Pok\xC3\xA9mon.gb\n", "Header line: T??\n", "ROM title: \xC3\xA9T??x\n",
         "Known-good verdict: verified, Game?[2J? (No-Intro \xE2\x80\x94 GB.dat)\n"}) {
@@ -123,6 +126,7 @@ TEST(DumpReport, SaysWhatItDoesNotKnow) {
   outcome.expected_bytes.reset();
   outcome.trusted = false;
   outcome.file = "GAME.gb.bad";
+  outcome.place = ImagePlace::bad;
   outcome.findings = {"Short dump: expected 32768 bytes, received 4."};
   const std::string text = dump_report(ImageKind::save_ram, outcome, ReportContext{});
   for (const char *line : {"Header: none came from the reader\n", "Expected size: not known\n",
@@ -181,6 +185,27 @@ TEST(WriteDumpReport, TakesOnlyAPartNoRunHolds) {
   report = write_dump_report(ImageKind::rom, outcome, ReportContext{});
   EXPECT_EQ(report.name, "GAME.gb.txt");
   EXPECT_EQ(report.error, "GAME.gb.txt.part: it is a folder");
+}
+
+// Where the image went is the outcome's word, whatever its name ends in.
+TEST(DumpReport, TellsAnUntrustedImageBesideTheEarlierOneByWhereItWent) {
+  DumpOutcome outcome = outcome_of("tiny");
+  outcome.trusted = false;
+  const struct {
+    const char *file;
+    ImagePlace place;
+    const char *trusted;
+  } cases[] = {
+      {"GAME.gb.bad", ImagePlace::bad, "Trusted: no, kept beside the earlier image\n"},
+      {"shelf.bad", ImagePlace::own_name, "Trusted: no\n"},
+      {"GAME.gb.part", ImagePlace::part, "Trusted: no\n"},
+  };
+  for (const auto &c : cases) {
+    outcome.file = c.file;
+    outcome.place = c.place;
+    const std::string text = dump_report(ImageKind::rom, outcome, ReportContext{});
+    EXPECT_NE(text.find(c.trusted), std::string::npos) << c.file << "\nin\n" << text;
+  }
 }
 
 // Links planted at the report's names are never written through: one at

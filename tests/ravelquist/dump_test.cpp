@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fake_line.h"
+#include "ravelquist/cli/console_events.h"
 #include "host/part_file.h"
 #include "ravelquist/known_good/dump_hash.h"
 #include "rs232/rs232.h"
@@ -19,6 +20,8 @@
 #include "this_system.h"
 
 namespace {
+
+ConsoleEvents console;  // the jobs' lines, as the menu shows them
 
 HeaderCodes announcing(int rom_code) {
   HeaderCodes codes;
@@ -75,11 +78,14 @@ class WriteToFile : public testing::Test {
  protected:
   void SetUp() override { fake::reset(); }
   std::string dump(const HeaderCodes &codes, const std::vector<KnownGoodList> &lists = {}) {
-    return output_of(
-        [&] { end = write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, codes, lists); });
+    return output_of([&] {
+      outcome = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, codes, lists);
+      end = outcome.end;
+    });
   }
   ReaderLine line;
   JobEnd end = JobEnd::done;
+  DumpOutcome outcome;
   ScratchDir scratch;
 };
 
@@ -106,6 +112,7 @@ TEST_F(WriteToFile, ReplacesAnEarlierImageWithOneThatCanBeTrusted) {
     fake::set_reader(streaming(image));
     dump(announcing(0));
     EXPECT_EQ(read_file("GAME.gb"), image) << image.size();
+    EXPECT_EQ(outcome.place, ImagePlace::own_name);
     EXPECT_FALSE(file_exists("GAME.gb.bad"));
   }
 }
@@ -141,6 +148,7 @@ TEST_F(WriteToFile, KeepsTheEarlierImageAndPutsAnUntrustedDumpBesideIt) {
         << printed;
     EXPECT_EQ(read_file("GAME.gb"), earlier) << c.what;
     EXPECT_EQ(read_file("GAME.gb.bad"), c.image) << c.what;
+    EXPECT_EQ(outcome.place, ImagePlace::bad) << c.what;
     EXPECT_FALSE(file_exists("GAME.gb.part")) << c.what;
   }
 }
@@ -307,6 +315,7 @@ TEST_F(WriteToFile, SaysWhereTheImageIsWhenItCannotReplaceTheEarlierOne) {
   EXPECT_EQ(printed.rfind("#########32K\nCould not replace GAME.gb: ", 0), 0u) << printed;
   EXPECT_EQ(printed.substr(printed.rfind(". ")), ". The new image is kept as GAME.gb.part.");
   EXPECT_EQ(read_file("GAME.gb.part"), rom);
+  EXPECT_EQ(outcome.place, ImagePlace::part);
 
   fake::reset();  // an untrusted dump whose side name is taken
   std::filesystem::remove_all("GAME.gb");
@@ -321,6 +330,7 @@ TEST_F(WriteToFile, SaysWhereTheImageIsWhenItCannotReplaceTheEarlierOne) {
       << printed;
   EXPECT_EQ(read_file("GAME.gb"), earlier);
   EXPECT_EQ(read_file("GAME.gb.part"), rom.substr(0, 20000));
+  EXPECT_EQ(outcome.place, ImagePlace::part);
 }
 
 TEST_F(WriteToFile, StartsTheImageWithTheFirstByteOfTheAnswer) {
@@ -347,8 +357,8 @@ TEST_F(WriteToFile, WritesNoFileForACartridgeWithoutSaveRam) {
     if (earlier_save) write_file("GAME.sav", earlier);
     DumpOutcome outcome;
     const std::string printed = output_of([&] {
-      write_to_file(line, "GAME.sav", "READRAM\n", ImageKind::save_ram, announcing(0), {},
-                    &outcome);
+      outcome = write_to_file(line, console, "GAME.sav", "READRAM\n", ImageKind::save_ram,
+                              announcing(0), {});
     });
     EXPECT_EQ(printed, "\nNothing was received: the cartridge announces no save RAM.");
     EXPECT_EQ(outcome.file, "");
@@ -383,8 +393,8 @@ TEST_F(WriteToFile, HandsBackTheSizeItMeasuredAgainst) {
     fake::set_reader(streaming(c.image));
     DumpOutcome outcome;
     output_of([&] {
-      write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(c.rom_code), {},
-                    &outcome);
+      outcome = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom,
+                              announcing(c.rom_code), {});
     });
     EXPECT_EQ(outcome.expected_bytes, c.expected) << c.what;
     EXPECT_EQ(outcome.trusted, c.trusted) << c.what;
@@ -547,8 +557,8 @@ TEST_F(WriteToFile, KeepsADatedCopyUnderANameOfItsOwn) {
     fake::set_reader(streaming(c.image));
     DumpOutcome outcome;
     output_of([&] {
-      write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), {}, &outcome, 1,
-                    when);
+      outcome = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom,
+                              announcing(0), {}, 1, when);
     });
     EXPECT_EQ(outcome.file, c.file) << c.what;
     EXPECT_EQ(outcome.trusted, c.trusted) << c.what;
@@ -626,7 +636,8 @@ TEST_F(WriteToFile, HandsBackWhatItMadeAndPrinted) {
     fake::set_reader(streaming(c.image));
     DumpOutcome outcome;
     const std::string printed = output_of([&] {
-      write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(1), {}, &outcome);
+      outcome = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom,
+                              announcing(1), {});
     });
     EXPECT_EQ(outcome.file, c.file) << c.what;
     EXPECT_EQ(read_file(outcome.file), c.image) << c.what;
@@ -686,8 +697,8 @@ TEST_F(WriteToFile, TrustsAnImageOnlyWhenItsPassesAgree) {
     DumpOutcome outcome;
     const int passes = static_cast<int>(c.passes.size());
     const std::string printed = output_of([&] {
-      write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), {}, &outcome,
-                    passes);
+      outcome = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom,
+                              announcing(0), {}, passes);
     });
     std::string commands;
     for (int pass = 0; pass < passes; ++pass) commands += "READROM\n";
@@ -724,8 +735,9 @@ TEST_F(WriteToFile, DoesNotCompareAPassThatTheReaderCutOff) {
   });
   DumpOutcome outcome;
   const std::string printed = output_of([&] {
-    end = write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), {}, &outcome,
-                        2);
+    outcome = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0),
+                            {}, 2);
+    end = outcome.end;
   });
   EXPECT_EQ(end, JobEnd::reader_gone);
   EXPECT_EQ(printed.find("The reads differ"), std::string::npos) << printed;
@@ -780,8 +792,8 @@ TEST_F(WriteToFile, TrustsAStrangeLogoOnlyWhenAListVerifiesIt) {
     fake::set_reader(streaming(c.image));
     DumpOutcome outcome;
     const std::string printed = output_of([&] {
-      write_to_file(line, "GAME.gb", "READROM\n", ImageKind::rom, announcing(0), c.lists,
-                    &outcome, c.passes);
+      outcome = write_to_file(line, console, "GAME.gb", "READROM\n", ImageKind::rom,
+                              announcing(0), c.lists, c.passes);
     });
     EXPECT_EQ(printed.find("\nThe logo bytes (0x104 to 0x133)") != std::string::npos,
               c.image == strange)

@@ -5,11 +5,14 @@
 #include <string>
 
 #include "fake_line.h"
+#include "ravelquist/cli/console_events.h"
 #include "ravelquist/images/image_check.h"
 #include "scratch.h"
 #include "test_rom.h"
 
 namespace {
+
+ConsoleEvents console;  // the jobs' lines, as the menu shows them
 
 // The program sends "HEADER\n" 2000 ms into the query and polls at
 // 2000, 2100, ... 2900 ms.
@@ -21,11 +24,24 @@ class RequestHeader : public testing::Test {
   std::string query() {
     reply = CollectedReply{"from an earlier cycle", true};
     ReaderLine line;
-    EXPECT_EQ(request_header(line, reply), JobEnd::done);
+    EXPECT_EQ(request_header(line, console, reply), JobEnd::done);
     return reply.text;
   }
   CollectedReply reply;
 };
+
+// The reply as a menu cycle takes it: the lines it shows, and the title
+// the images are named after, which only printable text replaces.
+HeaderCodes show_header(const CollectedReply &reply, std::string &title) {
+  const CartridgeHeader header = read_cartridge_header(reply);
+  for (const std::string &shown : header.shown) console.say(LineKind::header, shown);
+  if (header.title) title = *header.title;
+  return header.codes;
+}
+
+bool reply_has_lines(const std::string &reply) {
+  return read_cartridge_header({reply}).answered();
+}
 
 }  // namespace
 

@@ -35,3 +35,25 @@ TEST(ImageFileName, AlwaysNamesAPlainFileInTheWorkingDirectory) {
   };
   for (const auto &c : cases) EXPECT_EQ(image_file_name(c.title, ".gb"), c.name) << c.title;
 }
+
+// A list's name keeps its length and UTF-8, and still names a plain file
+// in the folder it is put in.
+TEST(ListedFileName, KeepsTheListsNameButNeverLeavesTheFolder) {
+  const struct {
+    const char *rom_name;
+    const char *name;
+  } cases[] = {
+      {"Tetris (World) (Rev 1).gb", "Tetris (World) (Rev 1).gb"},
+      {"Pok\xC3\xA9mon - Blaue Edition (Germany) (SGB Enhanced).gb",
+       "Pok\xC3\xA9mon - Blaue Edition (Germany) (SGB Enhanced).gb"},
+      {"../../etc/passwd", ".._.._etc_passwd"},
+      {"..", "__"},
+      {".", "_"},
+      {"C:\\x.gb", "C__x.gb"},
+      {"a\tb\x7f\xff.gb", "a_b__.gb"},  // not UTF-8: "?" then "_"
+      {"Trailing. ", "Trailing__"},
+      {"CON.gb", "_CON.gb"},
+      {"", ""},
+  };
+  for (const auto &c : cases) EXPECT_EQ(listed_file_name(c.rom_name), c.name) << c.rom_name;
+}

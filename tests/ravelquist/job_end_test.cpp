@@ -1,4 +1,4 @@
-#include "ravelquist/job_end.h"
+#include "ravelquist/link/job_end.h"
 
 #include <gtest/gtest.h>
 

@@ -9,12 +9,14 @@
 #include <string>
 
 #include "fake_line.h"
+#include "ravelquist/cli/console_events.h"
 #include "host/host.h"
-#include "ravelquist/settings.h"
 #include "scratch.h"
 #include "test_rom.h"
 
 namespace {
+
+ConsoleEvents console;  // the jobs' lines, as the menu shows them
 
 const std::string header_reply = "GAME\r\n1\r\n0\r\n2\r\n";  // MBC1, 32 KiB ROM, 8 KiB RAM
 const std::string gone_line =
@@ -80,20 +82,19 @@ class RunMenu : public testing::Test {
  protected:
   void SetUp() override {
     fake::reset();
-    cport_nr = 0;
-    port_name = "COM1";
   }
   // Runs the menu on `input` and gives what it printed; interrupts are held
   // as the start-up holds them.
   std::string run(const std::string &input) {
     set_input(input);
     defer_interrupts();
-    std::string printed = output_of([this] { status = run_menu(checks); });
+    std::string printed = output_of([this] { status = run_menu(checks, line, console); });
     restore_interrupts();
     return printed;
   }
   int status = -1;
   Checks checks;
+  ReaderLine line;
   ScratchDir scratch;
 };
 

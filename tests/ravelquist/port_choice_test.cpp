@@ -55,18 +55,21 @@ TEST(ChoosePort, ComPortsWithinTheTableKeepTheirIndexAndOthersGetADevice) {
   fake::reset();
   choose_port({3, ""});
   EXPECT_EQ(cport_nr, 2);
-  EXPECT_EQ(port_name, "COM3");
   EXPECT_EQ(fake::chosen_device(2), "");
 
   fake::reset();
   choose_port({0, "/dev/ttyACM0"});
   EXPECT_EQ(fake::chosen_device(cport_nr), "/dev/ttyACM0");
-  EXPECT_EQ(port_name, "/dev/ttyACM0");
 
   fake::reset();
   choose_port({20, ""});
   EXPECT_EQ(fake::chosen_device(cport_nr), "\\\\.\\COM20");
-  EXPECT_EQ(port_name, "COM20");
+}
+
+TEST(PortLabel, NamesTheComNumberOrThePathAsMessagesDo) {
+  EXPECT_EQ(port_label({3, ""}), "COM3");
+  EXPECT_EQ(port_label({20, ""}), "COM20");
+  EXPECT_EQ(port_label({0, "/dev/ttyACM0"}), "/dev/ttyACM0");
 }
 
 TEST(OpeningLine, NamesTheComNumberOrThePath) {

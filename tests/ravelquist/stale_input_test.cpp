@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "fake_line.h"
+#include "ravelquist/cli/console_events.h"
 #include "ravelquist/link/reader_line.h"
 #include "scratch.h"
 
 namespace {
+
+ConsoleEvents console;  // the jobs' lines, as the menu shows them
 ReaderLine quiet_line;
 const char *const long_wait_notice = "\nThe reader is still sending; waiting for it to go quiet...\n";
 }
 
 TEST(DiscardStaleInput, ReturnsAtOnceOnAQuietLine) {
   fake::reset();
-  EXPECT_EQ(output_of([] { EXPECT_EQ(discard_stale_input(quiet_line), JobEnd::done); }), "");
+  EXPECT_EQ(output_of([] { EXPECT_EQ(discard_stale_input(quiet_line, console), JobEnd::done); }), "");
   EXPECT_EQ(fake::now_ms(), 0);
 }
 
@@ -21,7 +24,7 @@ TEST(DiscardStaleInput, WaitsUntilABurstHasEnded) {
   fake::reset();
   fake::arrive_at(0, "late bytes");
   fake::arrive_at(80, "more");
-  EXPECT_EQ(output_of([] { discard_stale_input(quiet_line); }), "");
+  EXPECT_EQ(output_of([] { discard_stale_input(quiet_line, console); }), "");
   EXPECT_EQ(fake::unread_bytes(), 0u);
   EXPECT_EQ(fake::now_ms(), 200);
 }
@@ -29,7 +32,7 @@ TEST(DiscardStaleInput, WaitsUntilABurstHasEnded) {
 TEST(DiscardStaleInput, SaysSoWhenTheReaderKeepsSending) {
   fake::reset();
   for (long long at = 0; at < 3000; at += 50) fake::arrive_at(at, "babble");
-  EXPECT_EQ(output_of([] { discard_stale_input(quiet_line); }), long_wait_notice);
+  EXPECT_EQ(output_of([] { discard_stale_input(quiet_line, console); }), long_wait_notice);
   EXPECT_EQ(fake::unread_bytes(), 0u);
   EXPECT_TRUE(fake::sent_text().empty());
 }
@@ -38,7 +41,7 @@ TEST(DiscardStaleInput, GivesUpOnAReaderThatSendsFor10Seconds) {
   fake::reset();
   for (long long at = 0; at < 30000; at += 50) fake::arrive_at(at, "flood");
   JobEnd end = JobEnd::done;
-  std::string printed = output_of([&] { end = discard_stale_input(quiet_line); });
+  std::string printed = output_of([&] { end = discard_stale_input(quiet_line, console); });
   EXPECT_EQ(end, JobEnd::reader_floods);
   EXPECT_EQ(printed, std::string(long_wait_notice) +
                          "\nThe reader keeps sending and does not stop, so nothing was asked of "
@@ -47,14 +50,14 @@ TEST(DiscardStaleInput, GivesUpOnAReaderThatSendsFor10Seconds) {
 
   fake::reset();  // input that ends just short of that is waited out
   for (long long at = 0; at < 9950; at += 50) fake::arrive_at(at, "burst");
-  EXPECT_EQ(discard_stale_input(quiet_line), JobEnd::done);
+  EXPECT_EQ(discard_stale_input(quiet_line, console), JobEnd::done);
 }
 
 TEST(DiscardStaleInput, StopsAtTheNextPollWhenCtrlCComes) {
   fake::reset();
   for (long long at = 0; at < 20000; at += 50) fake::arrive_at(at, "babble");
   fake::interrupt_at(450);
-  EXPECT_EQ(output_of([] { EXPECT_EQ(discard_stale_input(quiet_line), JobEnd::interrupted); }), "");
+  EXPECT_EQ(output_of([] { EXPECT_EQ(discard_stale_input(quiet_line, console), JobEnd::interrupted); }), "");
   EXPECT_EQ(fake::now_ms(), 500);
   EXPECT_EQ(fake::sent_text(), "");
 }
@@ -63,7 +66,7 @@ TEST(DiscardStaleInput, StopsWhenThePortIsGone) {
   fake::reset();
   for (long long at = 0; at < 3000; at += 50) fake::arrive_at(at, "babble");
   fake::unplug_at(450);
-  EXPECT_EQ(discard_stale_input(quiet_line), JobEnd::reader_gone);
+  EXPECT_EQ(discard_stale_input(quiet_line, console), JobEnd::reader_gone);
   EXPECT_EQ(fake::now_ms(), 500);
 }
 
@@ -90,7 +93,7 @@ TEST(DiscardStaleInput, WaitsForASettlingLineToBeQuietForASecond) {
     ReaderLine line;
     line.settling = true;
     JobEnd end = JobEnd::done;
-    const std::string printed = output_of([&] { end = discard_stale_input(line); });
+    const std::string printed = output_of([&] { end = discard_stale_input(line, console); });
     EXPECT_EQ(end, c.end) << c.what;
     EXPECT_EQ(fake::now_ms(), c.ends_at_ms) << c.what;
     EXPECT_EQ(printed.rfind(long_wait_notice, 0) == 0, c.told) << c.what << ": " << printed;

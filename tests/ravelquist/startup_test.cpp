@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "fake_line.h"
+#include "ravelquist/cli/console_events.h"
 #include "ravelquist/exit_pause.h"
 #include "ravelquist/settings.h"
 #include "scratch.h"
 
 namespace {
+
+ConsoleEvents console;  // the jobs' lines, as the menu shows them
 
 const std::string kBanner =
     "Ravelquist v1.4 by Thornbeckwork\n################################\n\n";
@@ -24,13 +27,15 @@ struct StartUpRun {
   std::optional<int> status;
   std::string out;
   std::string err;
+  ReaderLine line;  // what the jobs get
 };
 
 StartUpRun start_with(const std::vector<std::string> &arguments) {
   StartUpRun run;
   testing::internal::CaptureStderr();
   Checks checks;
-  run.out = output_of([&] { run.status = start_up(parse_command_line(arguments), checks); });
+  run.out = output_of(
+      [&] { run.status = start_up(parse_command_line(arguments), checks, run.line, console); });
   run.err = testing::internal::GetCapturedStderr();
   return run;
 }
@@ -97,7 +102,8 @@ TEST_F(StartUp, WithoutPortOptionTheIndexComesFromConfig) {
   EXPECT_EQ(run.status, std::nullopt);
   EXPECT_EQ(run.out, kBanner + "Opening COM PORT 3...\n\n");
   EXPECT_EQ(fake::opened(), std::vector<int>{2});
-  EXPECT_EQ(port_name, "COM3");
+  EXPECT_EQ(run.line.port, 2);
+  EXPECT_EQ(run.line.name, "COM3");
 }
 
 // --port auto takes the one port whose USB ids are a usual reader chip's and
@@ -141,7 +147,7 @@ TEST_F(StartUp, PortAutoOpensTheOneReaderPortOrListsThePorts) {
     EXPECT_EQ(run.status, c.status) << c.what;
     EXPECT_EQ(run.out, kBanner + c.after_banner) << c.what;
     EXPECT_EQ(run.err, "") << c.what;
-    EXPECT_EQ(port_name, c.port_name) << c.what;
+    EXPECT_EQ(run.line.name, c.port_name) << c.what;
     EXPECT_EQ(fake::opened().size(), c.status ? 0u : 1u) << c.what;
     EXPECT_EQ(fake::chosen_device(0), c.device) << c.what;
   }
@@ -165,7 +171,10 @@ TEST_F(StartUp, ChoosesHowOftenEachDumpIsRead) {
   for (const auto &c : cases) {
     const std::string shown = testing::PrintToString(c.arguments);
     Checks checks;
-    output_of([&] { EXPECT_EQ(start_up(parse_command_line(c.arguments), checks), std::nullopt); });
+    ReaderLine line;
+    output_of([&] {
+      EXPECT_EQ(start_up(parse_command_line(c.arguments), checks, line, console), std::nullopt);
+    });
     EXPECT_EQ(checks.rom_passes, c.rom_passes) << shown;
     EXPECT_EQ(checks.save_passes, c.save_passes) << shown;
   }

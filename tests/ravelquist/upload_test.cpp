@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "fake_line.h"
+#include "ravelquist/cli/console_events.h"
 #include "ravelquist/progress_bar.h"
 #include "scratch.h"
 #include "this_system.h"
 
 namespace {
+
+ConsoleEvents console;  // the jobs' lines, as the menu shows them
 
 const std::string command = "WRITERAM\n";
 
@@ -53,7 +56,7 @@ class WriteSave : public testing::Test {
       std::vector<unsigned char> save;
       refusal = load_save("GAME.sav", save);
       if (refusal) return;
-      written = write_save(line, save, command.c_str(), cartridge_bytes);
+      written = write_save(line, console, save, command.c_str(), cartridge_bytes);
       end = written.end;
     });
   }

@@ -1,4 +1,4 @@
-#include "ravelquist/commands/write_refusal.h"
+#include "ravelquist/jobs/write_refusal.h"
 
 #include <gtest/gtest.h>
 

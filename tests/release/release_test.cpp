@@ -244,20 +244,22 @@ TEST_P(Completion, OffersWhatTheCommandLineTakesThere) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, Completion,
     testing::Values(
-        CompletionCase{"", {"dump-rom", "dump-save", "erase-save", "info", "photos",
+        CompletionCase{"", {"dump-rom", "dump-save", "erase-save", "info", "photos", "verify",
                             "write-save"}},
         // photos takes of the options before it only -C (and --no-pause).
-        CompletionCase{"--yes ", {"dump-rom", "dump-save", "erase-save", "info", "write-save"}},
+        CompletionCase{"--yes ", {"dump-rom", "dump-save", "erase-save", "info", "verify",
+                                   "write-save"}},
         CompletionCase{"-C shelf --no-pause ", {"dump-rom", "dump-save", "erase-save", "info",
-                                                "photos", "write-save"}},
+                                                "photos", "verify", "write-save"}},
         // After "--" every word is the command word or its FILE.
         CompletionCase{"-- ", {"dump-rom", "dump-save", "erase-save", "info", "photos",
-                               "write-save"}},
+                               "verify", "write-save"}},
         CompletionCase{"dump-rom -- --", {}},
         CompletionCase{"-- dump-rom no", {"nointro.dat", "notes.txt"}},
         CompletionCase{"--", {"--backup", "--dat", "--directory", "--help", "--json", "--list",
-                              "--no-backup", "--no-pause", "--no-verify", "--passes", "--port",
-                              "--progress", "--report", "--verify", "--version", "--yes"}},
+                              "--missing", "--no-backup", "--no-pause", "--no-verify", "--passes",
+                              "--port", "--progress", "--rename", "--report", "--verify",
+                              "--version", "--yes"}},
         CompletionCase{"info --j", {"--json"}},  // options after the command word too
         CompletionCase{"--ver", {"--verify", "--version"}},
         CompletionCase{"--port COM1", {"COM1", "COM10", "COM11", "COM12", "COM13", "COM14", "COM15", "COM16"}},
@@ -266,13 +268,13 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"--port=COM2", {"--port=COM2"}},  // as one word
         CompletionCase{"--port = COM2", {"COM2"}},       // "=" breaking words
         CompletionCase{"--dat no", {"nointro.dat", "notes.txt"}},
-        CompletionCase{"--verify ", {"dump-rom", "dump-save", "erase-save", "info", "write-save"}},
+        CompletionCase{"--verify ", {"dump-rom", "dump-save", "erase-save", "info", "verify", "write-save"}},
         CompletionCase{"--progress ", {"bar", "marks", "none"}},
         CompletionCase{"--progress =", {"bar", "marks", "none"}},  // the cursor after "="
         CompletionCase{"--progress=n", {"--progress=none"}},
         CompletionCase{"--passes ", {"1", "2", "3"}},
         CompletionCase{"--passes 2 ",
-                       {"dump-rom", "dump-save", "erase-save", "info", "write-save"}},
+                       {"dump-rom", "dump-save", "erase-save", "info", "verify", "write-save"}},
         CompletionCase{"-C ", {"pictures", "shelf"}},
         CompletionCase{"--directory=sh", {"--directory=shelf"}},
         CompletionCase{"dump-rom no", {"nointro.dat", "notes.txt"}},
@@ -285,6 +287,10 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"-C shelf --yes write-save ", {"TETRIS.sav"}},
         CompletionCase{"--directory ~/shelf dump-rom T", {"TETRIS.gb", "TETRIS.sav"}},
         CompletionCase{"-C shelf --dat T", {"TETRIS.gb", "TETRIS.sav"}},
+        // verify takes images and folders, as many as are given.
+        CompletionCase{"-C shelf verify ", {"TETRIS.gb"}},
+        CompletionCase{"verify --rename shelf/TETRIS.gb sh", {"shelf"}},
+        CompletionCase{"verify --missing ", {}},
         CompletionCase{"photos ", {"POKEMON RED.sav", "pictures", "shelf"}},
         CompletionCase{"photos T", {"TETRIS.srm"}},
         CompletionCase{"photos --", {"--deleted", "--help", "--output", "--palette", "--scale"}},

@@ -46,16 +46,6 @@ json header_json(const CommandRecord &record) {
   return header;
 }
 
-const char *verdict_name(KnownGoodVerdict verdict) {
-  switch (verdict) {
-    case KnownGoodVerdict::verified: return "verified";
-    case KnownGoodVerdict::bad_dump: return "bad_dump";
-    case KnownGoodVerdict::sha1_mismatch: return "sha1_mismatch";
-    case KnownGoodVerdict::not_listed: break;
-  }
-  return "not_listed";
-}
-
 // Whether the passes agreed means something only when there were two.
 json passes_agree(const PassesAgreement &passes) {
   return passes.passes > 1 ? json(!passes.first_difference) : json(nullptr);
@@ -73,6 +63,16 @@ json known_good_json(const DumpOutcome &dump) {
 }
 
 }  // namespace
+
+const char *verdict_name(KnownGoodVerdict verdict) {
+  switch (verdict) {
+    case KnownGoodVerdict::verified: return "verified";
+    case KnownGoodVerdict::bad_dump: return "bad_dump";
+    case KnownGoodVerdict::sha1_mismatch: return "sha1_mismatch";
+    case KnownGoodVerdict::not_listed: break;
+  }
+  return "not_listed";
+}
 
 std::string command_json(const CommandRecord &record) {
   json object = {{"command", record.command},

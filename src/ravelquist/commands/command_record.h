@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ravelquist/commands/save_backup.h"
+#include "ravelquist/jobs/save_backup.h"
 #include "ravelquist/images/dump_outcome.h"
 #include "ravelquist/known_good/read_back.h"
 #include "ravelquist/link/header.h"
@@ -19,7 +19,7 @@ struct CommandRecord {
   std::optional<long long> bytes;    // its size, or the bytes sent
   std::optional<long long> expected_bytes;
   std::optional<DumpOutcome> dump;   // the dump commands
-  std::vector<std::string> findings;  // every line the job printed after its progress
+  std::vector<std::string> findings;  // every line shown but the header's and the openings
   std::optional<SaveBackup> backup;
   std::optional<ReadBackComparison> read_back;
   std::optional<std::string> report;

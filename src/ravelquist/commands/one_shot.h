@@ -6,11 +6,7 @@
 // object at the end. `photos` works on a file alone and reads its own
 // command line.
 #include "ravelquist/command_line.h"
-
-// Exit statuses beyond those every job has (0, 1, 130).
-constexpr int STATUS_REFUSED = 2;          // not understood, or a write not confirmed or refused
-constexpr int STATUS_UNTRUSTED = 3;        // a dump that can not be trusted, kept beside
-constexpr int STATUS_FAILED_CHECK = 4;     // a list calls it bad, or the read-back differs
+#include "ravelquist/jobs/exit_statuses.h"
 
 // Runs the command that `command` names (its error is empty); gives the exit
 // status.

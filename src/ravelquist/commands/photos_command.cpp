@@ -5,7 +5,7 @@
 #include "host/files.h"
 #include "host/host.h"
 #include "host/part_file.h"
-#include "ravelquist/job_end.h"
+#include "ravelquist/link/job_end.h"
 #include "ravelquist/photos/camera_save.h"
 #include "ravelquist/photos/photo_files.h"
 #include "ravelquist/photos/photo_options.h"

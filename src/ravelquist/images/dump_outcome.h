@@ -7,11 +7,23 @@
 #include "ravelquist/images/read_passes.h"
 #include "ravelquist/known_good/dump_hash.h"
 #include "ravelquist/known_good/verdict.h"
+#include "ravelquist/link/job_end.h"
+
+// Where a dump's image went.
+enum class ImagePlace {
+  none,        // nothing was kept
+  own_name,    // under the name it was dumped to
+  dated_copy,  // under a dated name of its own: the save kept before a write
+  bad,         // as "<name>.bad", beside the earlier image it must not replace
+  part,        // as its ".part", since it could not take its name
+};
 
 // What one dump made, for the commands' JSON and the reports; the lines are
 // the ones the dump printed.
 struct DumpOutcome {
+  JobEnd end = JobEnd::done;  // how the stream ended
   std::string file;  // where the image is now; empty when none was kept
+  ImagePlace place = ImagePlace::none;
   long long bytes = 0;
   std::optional<long long> expected_bytes;
   std::optional<DumpDigest> digest;      // empty when libgcrypt refused the hashes

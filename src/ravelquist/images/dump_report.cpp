@@ -3,11 +3,9 @@
 #include <cstdio>
 
 #include "host/part_file.h"
-#include "ravelquist/decimal.h"
 #include "ravelquist/images/rom_header_layout.h"
 #include "ravelquist/link/header.h"
 #include "ravelquist/link/header_tables.h"
-#include "ravelquist/link/reply.h"
 #include "ravelquist/shown_text.h"
 
 namespace {
@@ -146,12 +144,12 @@ std::string dump_report(ImageKind kind, const DumpOutcome &outcome, const Report
   line("Port", shown(context.port));
   line("Image", shown(outcome.file));
   line("Kind", kind == ImageKind::rom ? "ROM" : "save RAM");
-  const HeaderReply reply = read_header_reply(context.header_text);
-  if (reply.lines.empty()) line("Header", "none came from the reader");
-  for (const std::string &reply_line : reply.lines) line("Header line", shown(reply_line));
-  if (reply.is_header) {
-    code_name_lines(read_decimal(reply.lines[1]), read_decimal(reply.lines[2]),
-                    read_decimal(reply.lines[3]), text);
+  const CartridgeHeader &header = context.header;
+  if (header.lines.empty()) line("Header", "none came from the reader");
+  for (const std::string &reply_line : header.lines) line("Header line", shown(reply_line));
+  const HeaderCodes &codes = header.codes;
+  if (codes.received) {
+    code_name_lines(*codes.cartridge_type, *codes.rom_code, *codes.ram_code, text);
   }
   if (kind == ImageKind::rom && outcome.bytes >= static_cast<long long>(ImageTally::HEAD_SIZE)) {
     rom_header_lines(outcome, text);
@@ -178,8 +176,7 @@ std::string dump_report(ImageKind kind, const DumpOutcome &outcome, const Report
   }
   if (outcome.findings.empty()) line("Finding", "none");
   for (const std::string &finding : outcome.findings) line("Finding", finding);
-  const std::string &file = outcome.file;
-  const bool beside = file.size() > 4 && file.compare(file.size() - 4, 4, ".bad") == 0;
+  const bool beside = outcome.place == ImagePlace::bad;
   line("Trusted", outcome.trusted ? "yes" : beside ? "no, kept beside the earlier image" : "no");
   if (outcome.kept_earlier_as) line("Earlier image kept as", shown(*outcome.kept_earlier_as));
   line("Passes", passes_text(outcome.passes));

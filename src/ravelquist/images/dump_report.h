@@ -7,12 +7,13 @@
 #include "host/host_clock.h"
 #include "ravelquist/images/dump_outcome.h"
 #include "ravelquist/images/image_check.h"
+#include "ravelquist/link/header.h"
 
 // Where a dump was made: the program's side of it.
 struct ReportContext {
   std::string program;      // "Ravelquist 1.4"
   std::string port;         // as messages name it
-  std::string header_text;  // the reply to the header query, as it came
+  CartridgeHeader header;  // the reply to the header query, read once
   LocalTime made_at;
 };
 

@@ -23,6 +23,10 @@ size_t extension_at(const std::string &file_name) {
 
 }  // namespace
 
+std::string without_extension(const std::string &file_name) {
+  return file_name.substr(0, extension_at(file_name));
+}
+
 std::string dated_name(const std::string &file_name, const LocalTime &when, int number) {
   std::string dated = file_name;
   dated.insert(extension_at(file_name),

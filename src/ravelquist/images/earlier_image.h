@@ -14,6 +14,10 @@
 // the extension is the file's, not that of a folder on its path.
 std::string dated_name(const std::string &file_name, const LocalTime &when, int number = 1);
 
+// `file_name` without its extension: the stem its save and its dated names
+// share ("TETRIS" for "TETRIS.gb").
+std::string without_extension(const std::string &file_name);
+
 // Moves a file, through `move` (which must never replace anything), to the
 // first of the dated names of `file_name` at `when` that nothing stands at:
 // two files of one second each get a name of their own. That name, or

@@ -69,29 +69,25 @@ std::optional<KnownSize> announced(ImageKind kind, const HeaderCodes &header) {
 constexpr Sha1 LOGO_SHA1 = {0x07, 0x45, 0xfd, 0xef, 0x34, 0x13, 0x2d, 0x1b, 0x3d, 0x48,
                             0x8c, 0xfb, 0xdf, 0x03, 0x79, 0xa3, 0x9f, 0xd5, 0x4b, 0x4c};
 
-void check_checksums(const ImageTally &tally, bool check_global, ImageVerdict &verdict) {
+void check_checksums(const HeaderBytesCheck &checked, bool check_global, ImageVerdict &verdict) {
   std::vector<std::string> &findings = verdict.findings;
-  const unsigned char *head = tally.head;
-  unsigned computed_header = header_checksum(head);
-  if (computed_header != head[HEADER_CHECKSUM_AT]) {
+  if (!checked.header_checksum_holds()) {
     verdict.trusted = false;
     findings.push_back(format(
         "Header checksum mismatch (stored 0x%02llX, computed 0x%02llX): this is a bad read, "
         "usually from dirty cartridge contacts. Clean them and dump again.",
-        head[HEADER_CHECKSUM_AT], computed_header));
+        checked.stored_header, checked.computed_header));
   }
-  unsigned stored_global = head[GLOBAL_CHECKSUM_AT] << 8 | head[GLOBAL_CHECKSUM_AT + 1];
-  unsigned computed_global = global_checksum(tally);
-  if (check_global && computed_global != stored_global) {
+  if (check_global && !checked.global_checksum_holds()) {
     findings.push_back(format(
         "Warning: global checksum mismatch (stored 0x%04llX, computed 0x%04llX). No hardware "
         "checks it, but it can also mean a bad read.",
-        stored_global, computed_global));
+        checked.stored_global, checked.computed_global));
   }
 }
 
-void judge_logo(const ImageTally &tally, ImageVerdict &verdict) {
-  if (check_logo(tally) != LogoCheck::invalid) return;
+void judge_logo(const HeaderBytesCheck &checked, ImageVerdict &verdict) {
+  if (checked.logo != LogoCheck::invalid) return;
   verdict.needs_verification = true;
   verdict.findings.push_back(
       "The logo bytes (0x104 to 0x133), which a Game Boy compares before it starts a game, are "
@@ -138,6 +134,17 @@ LogoCheck check_logo(const ImageTally &tally) {
   const std::optional<Sha1> digest = sha1_of(tally.head + LOGO_AT, LOGO_SIZE);
   if (!digest) return LogoCheck::not_checked;
   return *digest == LOGO_SHA1 ? LogoCheck::valid : LogoCheck::invalid;
+}
+
+HeaderBytesCheck check_header_bytes(const ImageTally &tally) {
+  HeaderBytesCheck checked;
+  const unsigned char *head = tally.head;
+  checked.stored_header = head[HEADER_CHECKSUM_AT];
+  checked.computed_header = header_checksum(head);
+  checked.stored_global = head[GLOBAL_CHECKSUM_AT] << 8 | head[GLOBAL_CHECKSUM_AT + 1];
+  checked.computed_global = global_checksum(tally);
+  checked.logo = check_logo(tally);
+  return checked;
 }
 
 unsigned header_checksum(const unsigned char *head) {
@@ -222,8 +229,9 @@ ImageVerdict judge_image(ImageKind kind, const ImageTally &tally, const HeaderCo
     verdict.trusted = false;
     findings.push_back(unknown_size_finding(kind, header));
     if (kind == ImageKind::rom && has_head) {
-      check_checksums(tally, true, verdict);
-      judge_logo(tally, verdict);
+      const HeaderBytesCheck checked = check_header_bytes(tally);
+      check_checksums(checked, true, verdict);
+      judge_logo(checked, verdict);
     }
     return verdict;
   }
@@ -239,8 +247,9 @@ ImageVerdict judge_image(ImageKind kind, const ImageTally &tally, const HeaderCo
   if (kind == ImageKind::save_ram) {
     check_blank(tally, verdict);
   } else if (has_head) {
-    check_checksums(tally, !short_mbc1, verdict);
-    judge_logo(tally, verdict);
+    const HeaderBytesCheck checked = check_header_bytes(tally);
+    check_checksums(checked, !short_mbc1, verdict);
+    judge_logo(checked, verdict);
     if (!short_mbc1) check_mirror(tally, verdict);
   }
   return verdict;

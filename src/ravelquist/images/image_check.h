@@ -36,6 +36,21 @@ enum class LogoCheck {
 };
 LogoCheck check_logo(const ImageTally &tally);
 
+// What a ROM image's own header says of its bytes, for an image that holds
+// a header (ImageTally::HEAD_SIZE bytes or more): both checksums as stored
+// and as computed, and the logo.
+struct HeaderBytesCheck {
+  unsigned stored_header = 0;
+  unsigned computed_header = 0;
+  unsigned stored_global = 0;
+  unsigned computed_global = 0;
+  LogoCheck logo = LogoCheck::not_in_image;
+
+  bool header_checksum_holds() const { return stored_header == computed_header; }
+  bool global_checksum_holds() const { return stored_global == computed_global; }
+};
+HeaderBytesCheck check_header_bytes(const ImageTally &tally);
+
 // The size that a header's codes announce, in the cartridge header's own
 // numbering; empty without a header or for a code no cartridge uses.
 std::optional<long long> announced_size(ImageKind kind, const HeaderCodes &header);

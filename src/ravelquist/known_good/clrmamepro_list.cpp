@@ -20,7 +20,9 @@ class Parser {
       if (name.kind != Token::word) fail(name, "a section must start with its name");
       const int opened_on = expect_open(name);
       if (name.text == "clrmamepro") {
-        keeping_ = keeps_set(set_name(opened_on));
+        const std::string named = set_name(opened_on);
+        keeping_ = keeps_set(named);
+        if (keeping_ && kept_set_.empty()) kept_set_ = named;
       } else if (name.text == "game") {
         any_game = true;
         game(opened_on);
@@ -31,6 +33,9 @@ class Parser {
     if (!any_game) fail(tokens_.line(), "it holds no games");
     return std::move(entries_);
   }
+
+  // The set the list's header names, when the list is kept.
+  const std::string &kept_set() const { return kept_set_; }
 
  private:
   [[noreturn]] static void fail(int line, const std::string &reason) {
@@ -144,6 +149,8 @@ class Parser {
         if (!fault.empty()) fail(value, fault);
         has_size = has_size || what == "size";
         has_crc = has_crc || what == "crc";
+      } else if (what == "name") {
+        entry.rom = plain_value(*field).text;
       } else if (what == "flags" || what == "status") {
         if (is_bad_dump_status(plain_value(*field).text)) entry.bad_dump = true;
       } else {
@@ -157,6 +164,7 @@ class Parser {
   ClrmameproTokens tokens_;
   bool keeping_ = true;  // until a section names a set
   std::vector<KnownGoodEntry> entries_;
+  std::string kept_set_;  // of the first section whose set is kept
 };
 
 }  // namespace
@@ -164,7 +172,9 @@ class Parser {
 ParsedList parse_clrmamepro_list(std::string_view text) {
   ParsedList list;
   try {
-    list.entries = Parser(text).entries();
+    Parser parser(text);
+    list.entries = parser.entries();
+    list.set_name = parser.kept_set();
   } catch (const ClrmameproSyntaxError &error) {
     list.entries.clear();
     list.error = ListError{error.line, error.reason};

@@ -10,6 +10,7 @@
 // One ROM of a known-good list, as the lists describe it.
 struct KnownGoodEntry {
   std::string game;
+  std::string rom;  // the rom's own name in the list, its file name: "Tetris (World) (Rev 1).gb"
   std::uint64_t size = 0;
   std::uint32_t crc32 = 0;
   std::optional<std::array<std::uint8_t, 20>> sha1;
@@ -25,6 +26,7 @@ struct ListError {
 // What a parser makes of a whole list: its entries or the first fault.
 struct ParsedList {
   std::vector<KnownGoodEntry> entries;
+  std::string set_name;  // as its header names it: "Nintendo - Game Boy"; empty when it names none
   std::optional<ListError> error;
 };
 
@@ -42,6 +44,7 @@ inline LookupKey lookup_key(const KnownGoodEntry &entry) { return {entry.size, e
 struct KnownGoodList {
   std::string file;
   std::vector<KnownGoodEntry> entries;  // ordered by size, then CRC32
+  std::string set_name{};  // as its header names it
 };
 
 // Lists may carry other systems' sets beside the Game Boy and Game Boy Color

@@ -81,7 +81,7 @@ std::vector<KnownGoodList> load_known_good_lists(const std::vector<std::string> 
     const size_t count = parsed.entries.size();
     std::printf("Known-good list: %s (%zu %s).\n", shown(file).c_str(), count,
                 count == 1 ? "entry" : "entries");
-    lists.push_back(KnownGoodList{file, std::move(parsed.entries)});
+    lists.push_back(KnownGoodList{file, std::move(parsed.entries), std::move(parsed.set_name)});
   }
   std::fflush(stdout);
   return lists;

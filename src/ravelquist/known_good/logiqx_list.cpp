@@ -14,7 +14,8 @@ struct XmlFault {
 class Reader {
  public:
   std::vector<KnownGoodEntry> entries(pugi::xml_node datafile) {
-    if (!keeps_set(datafile.child("header").child_value("name"))) {
+    kept_set_ = datafile.child("header").child_value("name");
+    if (!keeps_set(kept_set_)) {
       // Still read through, so that a broken list of another set says so.
       keeping_ = false;
     }
@@ -32,6 +33,9 @@ class Reader {
     return std::move(entries_);
   }
 
+  // The set the list's header names, when the list is kept.
+  const std::string &kept_set() const { return kept_set_; }
+
  private:
   // A rom without a size or a CRC32 cannot be matched, so it is left out.
   void add_rom(const char *game, const pugi::xml_node rom) {
@@ -44,6 +48,7 @@ class Reader {
     if (const pugi::xml_attribute sha1 = rom.attribute("sha1")) take(entry, rom, sha1);
     if (!keeping_) return;
     entry.game = game;
+    entry.rom = rom.attribute("name").value();
     entry.bad_dump = is_bad_dump_status(rom.attribute("status").value());
     entries_.push_back(std::move(entry));
   }
@@ -56,6 +61,7 @@ class Reader {
 
   bool keeping_ = true;
   std::vector<KnownGoodEntry> entries_;
+  std::string kept_set_;
 };
 
 // Parsing in place shifts decoded text about, so the lines are taken first.
@@ -116,7 +122,9 @@ ParsedList parse_logiqx_list(std::string text) {
       throw XmlFault{deep.offset_debug(), too_deep_reason()};
     const pugi::xml_node datafile = document.child("datafile");
     if (!datafile) throw XmlFault{-1, "it is XML but not a <datafile> list"};
-    list.entries = Reader().entries(datafile);
+    Reader reader;
+    list.entries = reader.entries(datafile);
+    list.set_name = reader.kept_set();
   } catch (const XmlFault &fault) {
     list.entries.clear();
     list.error = ListError{line_at(newlines, fault.offset), fault.reason};

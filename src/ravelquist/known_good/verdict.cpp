@@ -47,16 +47,18 @@ std::optional<KnownGoodMatch> known_good_match(const std::vector<KnownGoodList> 
     return sha1_agrees(*c.entry, dump) && !c.entry->bad_dump;
   });
   if (good != found.end()) {
-    return KnownGoodMatch{KnownGoodVerdict::verified, good->entry->game, good->list->file};
+    return KnownGoodMatch{KnownGoodVerdict::verified, good->entry->game, good->list->file,
+                          good->entry->rom};
   }
   const auto bad = std::find_if(found.begin(), found.end(),
                                 [&](const Candidate &c) { return sha1_agrees(*c.entry, dump); });
   if (bad != found.end()) {
-    return KnownGoodMatch{KnownGoodVerdict::bad_dump, bad->entry->game, bad->list->file};
+    return KnownGoodMatch{KnownGoodVerdict::bad_dump, bad->entry->game, bad->list->file,
+                          bad->entry->rom};
   }
   if (!found.empty()) {
     return KnownGoodMatch{KnownGoodVerdict::sha1_mismatch, found.front().entry->game,
-                          found.front().list->file};
+                          found.front().list->file, found.front().entry->rom};
   }
   return KnownGoodMatch{};
 }

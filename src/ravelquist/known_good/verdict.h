@@ -12,6 +12,7 @@ struct KnownGoodMatch {
   KnownGoodVerdict verdict = KnownGoodVerdict::not_listed;
   std::string game;  // the entry matched; empty when not listed
   std::string list;  // the list it is in
+  std::string rom{};  // the entry's file name in the list
 };
 
 // Nothing when no list was loaded.

@@ -5,8 +5,8 @@
 #include "ravelquist/link/stale_input.h"
 #include "rs232/rs232.h"
 
-JobEnd send_command(ReaderLine &line, const char *command) {
-  const JobEnd stale = discard_stale_input(line);
+JobEnd send_command(ReaderLine &line, JobEvents &events, const char *command) {
+  const JobEnd stale = discard_stale_input(line, events);
   if (stale != JobEnd::done) return stale;
   RS232_cputs(line.port, command);
   if (RS232_IsGone(line.port)) return JobEnd::reader_gone;

@@ -5,12 +5,12 @@
 #include "ravelquist/link/protocol.h"
 #include "rs232/rs232.h"
 
-DumpStream receive_dump(ReaderLine &line, const char *command,
+DumpStream receive_dump(ReaderLine &line, JobEvents &events, const char *command,
                         std::optional<long long> announced,
                         const std::function<void(const ReceivedBlock &)> &take) {
   using namespace protocol;
   DumpStream stream;
-  stream.end = send_command(line, command);
+  stream.end = send_command(line, events, command);
   if (stream.end != JobEnd::done) return stream;
   const long errors_before = RS232_LineErrors(line.port);
   const auto is_short = [&] { return announced && stream.size < *announced; };

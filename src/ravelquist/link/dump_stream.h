@@ -2,7 +2,8 @@
 #include <functional>
 #include <optional>
 
-#include "ravelquist/job_end.h"
+#include "ravelquist/link/job_end.h"
+#include "ravelquist/link/job_events.h"
 #include "ravelquist/link/reader_line.h"
 #include "ravelquist/link/received_block.h"
 
@@ -20,6 +21,6 @@ struct DumpStream {
 // silent, the port is found gone or an interrupt comes. Short of the
 // `announced` size, only a second of silence ends the stream, and the line
 // is then left settling, since the rest may still come.
-DumpStream receive_dump(ReaderLine &line, const char *command,
+DumpStream receive_dump(ReaderLine &line, JobEvents &events, const char *command,
                         std::optional<long long> announced,
                         const std::function<void(const ReceivedBlock &)> &take);

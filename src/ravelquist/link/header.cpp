@@ -1,7 +1,5 @@
 #include "ravelquist/link/header.h"
 
-#include <cstdio>
-
 #include "host/host.h"
 #include "ravelquist/decimal.h"
 #include "ravelquist/link/header_tables.h"
@@ -12,7 +10,7 @@
 #include "ravelquist/shown_text.h"
 #include "rs232/rs232.h"
 
-JobEnd request_header(ReaderLine &line, CollectedReply &reply) {
+JobEnd request_header(ReaderLine &line, JobEvents &events, CollectedReply &reply) {
   using namespace protocol;
   reply = CollectedReply{};
   // The pause is taken in steps, so that an interrupt ends it.
@@ -20,7 +18,7 @@ JobEnd request_header(ReaderLine &line, CollectedReply &reply) {
     if (interrupt_requested()) return JobEnd::interrupted;
     delay_ms(HEADER_POLL_MS);
   }
-  JobEnd stale = discard_stale_input(line);
+  JobEnd stale = discard_stale_input(line, events);
   if (stale != JobEnd::done) return stale;
   RS232_cputs(line.port, HEADER);
 
@@ -40,42 +38,46 @@ std::string header_interrupted_line() {
          "reader.";
 }
 
-bool reply_has_lines(const std::string &header_text) {
-  return !read_header_reply(header_text).lines.empty();
+std::string no_answer_line(const ReaderLine &line) {
+  return "No answer from the reader on " + line.name +
+         ". Check the cable, the port, and that the cartridge is in; a board that resets when the "
+         "port opens may need a few seconds.";
 }
 
-HeaderCodes show_header(const CollectedReply &collected, std::string &game_title) {
+CartridgeHeader read_cartridge_header(const CollectedReply &collected) {
   const HeaderReply reply = read_header_reply(collected.text);
   const auto &lines = reply.lines;
-  HeaderCodes codes;
+  CartridgeHeader header;
+  header.lines = lines;
+  HeaderCodes &codes = header.codes;
   codes.received = reply.is_header && !collected.cut;
   codes.not_a_header = !codes.received && !lines.empty();
   // A garbled code reads as 0, as the display always had it.
   int cartridge_type = 0;
   if (lines.size() > 0) {
-    std::printf("Game title... %s\n", shown(lines[0]).c_str());
-    if (reply.printable_title) game_title = lines[0].substr(0, protocol::GAME_TITLE_LIMIT);
+    header.shown.push_back("Game title... " + shown(lines[0]));
+    if (reply.printable_title) header.title = lines[0].substr(0, protocol::GAME_TITLE_LIMIT);
   }
   if (lines.size() > 1) {
     cartridge_type = read_decimal(lines[1]);
-    std::printf("MBC type... %s\n", cartridge_type_name(cartridge_type));
+    header.shown.push_back(std::string("MBC type... ") + cartridge_type_name(cartridge_type));
   }
   int rom_code = 0;
   if (lines.size() > 2) {
     rom_code = read_decimal(lines[2]);
-    std::printf("ROM size... %s\n", rom_size_text(rom_code, cartridge_type));
+    header.shown.push_back(std::string("ROM size... ") + rom_size_text(rom_code, cartridge_type));
   }
   int ram_code = 0;
   if (lines.size() > 3) {
     ram_code = read_decimal(lines[3]);
-    std::printf("RAM size... %s\n", ram_size_text(ram_code, cartridge_type));
+    header.shown.push_back(std::string("RAM size... ") + ram_size_text(ram_code, cartridge_type));
   }
   if (codes.received) {
     codes.cartridge_type = cartridge_type;
     codes.rom_code = rom_code;
     codes.ram_code = ram_code;
   }
-  return codes;
+  return header;
 }
 
 std::optional<std::string> missing_header_line(const HeaderCodes &header) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "ravelquist/job_end.h"
+#include "ravelquist/link/job_end.h"
 #include "rs232/rs232.h"
 
 // What one poll of the line brought: at most 4095 bytes, taken as bytes and

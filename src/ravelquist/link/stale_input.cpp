@@ -1,13 +1,11 @@
 #include "ravelquist/link/stale_input.h"
 
-#include <cstdio>
-
 #include "host/host.h"
 #include "ravelquist/link/protocol.h"
 #include "ravelquist/link/received_block.h"
 #include "rs232/rs232.h"
 
-JobEnd discard_stale_input(ReaderLine &line) {
+JobEnd discard_stale_input(ReaderLine &line, JobEvents &events) {
   using namespace protocol;
   const int quiet_needed_ms = line.settling ? SHORT_DUMP_SILENCE_MS : 0;
   ReceivedBlock block;
@@ -21,13 +19,13 @@ JobEnd discard_stale_input(ReaderLine &line) {
       last_input_ms = at_ms;
       // The tenth poll in a row that finds bytes closes a second of input.
       if (!told && at_ms + STALE_POLL_MS >= STALE_NOTICE_MS) {
-        std::printf("\nThe reader is still sending; waiting for it to go quiet...\n");
-        std::fflush(stdout);
+        events.say(LineKind::waiting, "The reader is still sending; waiting for it to go quiet...");
         told = true;
       }
       if (at_ms >= STALE_LIMIT_MS) {
-        std::printf("\nThe reader keeps sending and does not stop, so nothing was asked of it. "
-                    "Unplug it, plug it back in and start Ravelquist again.\n");
+        events.say(LineKind::waiting,
+                   "The reader keeps sending and does not stop, so nothing was asked of it. "
+                   "Unplug it, plug it back in and start Ravelquist again.");
         return JobEnd::reader_floods;
       }
     } else if (RS232_IsGone(line.port)) {

@@ -1,5 +1,6 @@
 #pragma once
-#include "ravelquist/job_end.h"
+#include "ravelquist/link/job_end.h"
+#include "ravelquist/link/job_events.h"
 #include "ravelquist/link/reader_line.h"
 
 // Drops whatever the reader is still sending, so that nothing left over from
@@ -8,4 +9,4 @@
 // settling must first be quiet for 1 s. Gives up after 10 s of input, with
 // one line that says so (reader_floods), and stops at once when the port is
 // found gone (reader_gone) or an interrupt comes (interrupted).
-JobEnd discard_stale_input(ReaderLine &line);
+JobEnd discard_stale_input(ReaderLine &line, JobEvents &events);

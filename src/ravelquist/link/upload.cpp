@@ -1,14 +1,11 @@
 #include "ravelquist/link/upload.h"
 
-#include <cstdio>
-
 #include "host/files.h"
 #include "host/host.h"
 #include "ravelquist/link/command.h"
 #include "ravelquist/link/protocol.h"
 #include "ravelquist/link/received_block.h"
 #include "ravelquist/link/reply.h"
-#include "ravelquist/progress_bar.h"
 #include "rs232/rs232.h"
 
 namespace {
@@ -50,29 +47,25 @@ JobEnd answer(int port, const std::vector<unsigned char> &save, std::vector<unsi
   return JobEnd::done;
 }
 
-// Prints a line after the progress, and keeps it with the upload's.
-void say(Upload &upload, const std::string &line) {
-  std::printf("\n%s", line.c_str());
-  upload.lines.push_back(line);
-}
-
 // The reader decides when it has had enough; the header says how much the
 // cartridge holds. A save left short says so in place of the file's size.
-void report_sizes(size_t file_size, std::optional<long long> cartridge_bytes, Upload &upload) {
+void report_sizes(size_t file_size, std::optional<long long> cartridge_bytes, Upload &upload,
+                  JobEvents &events) {
+  const auto say = [&](const std::string &line) { events.say(LineKind::finding, line); };
   const size_t sent = upload.sent.size();
   const std::string sent_bytes = std::to_string(sent);
   if (sent > file_size) {
-    say(upload, "The save file ran out: it holds " + std::to_string(file_size) +
+    say("The save file ran out: it holds " + std::to_string(file_size) +
                     " bytes, the reader took " + sent_bytes + "; the rest was sent as 0xFF.");
   }
   upload.fell_short = upload.end == JobEnd::done && cartridge_bytes &&
                       static_cast<long long>(sent) < *cartridge_bytes;
   if (upload.fell_short) {
-    say(upload, "Only " + sent_bytes + " of the cartridge's " + std::to_string(*cartridge_bytes) +
+    say("Only " + sent_bytes + " of the cartridge's " + std::to_string(*cartridge_bytes) +
                     " bytes of save were written: the reader asked for no more. Write the save "
                     "again before you play.");
   } else if (sent < file_size) {
-    say(upload, "The save file holds " + std::to_string(file_size) +
+    say("The save file holds " + std::to_string(file_size) +
                     " bytes, but the reader took only " + sent_bytes + ".");
   }
 }
@@ -99,15 +92,14 @@ bool can_read_back(const Upload &upload) {
   return upload.end == JobEnd::done && upload.ended_by_reader && !upload.should_hold.empty();
 }
 
-Upload write_save(ReaderLine &line, const std::vector<unsigned char> &save, const char *command,
-                  std::optional<long long> cartridge_bytes) {
-  std::fflush(stdout);
+Upload write_save(ReaderLine &line, JobEvents &events, const std::vector<unsigned char> &save,
+                  const char *command, std::optional<long long> cartridge_bytes) {
   Upload upload;
-  upload.end = send_command(line, command);
-  if (upload.end == JobEnd::interrupted) say(upload, nothing_sent_line());
+  upload.end = send_command(line, events, command);
+  if (upload.end == JobEnd::interrupted) events.say(LineKind::interrupted, nothing_sent_line());
   if (upload.end != JobEnd::done) return upload;
 
-  TransferProgress progress(static_cast<long long>(save.size()));
+  events.transfer_started(static_cast<long long>(save.size()), "");
   ReceivedBlock block;
   int received = 0;
   Heard heard;
@@ -118,31 +110,34 @@ Upload write_save(ReaderLine &line, const std::vector<unsigned char> &save, cons
     }
     const size_t sent_before = upload.sent.size();
     upload.end = answer(line.port, save, upload.sent);
-    progress.block(received, static_cast<long long>(upload.sent.size() - sent_before));
+    events.transfer_progress(received, static_cast<long long>(upload.sent.size() - sent_before));
     if (upload.end != JobEnd::done) break;
     delay_ms(protocol::UPLOAD_BLOCK_MS);
   }
   upload.ended_by_reader = heard == Heard::end;
-  progress.finish();
+  events.transfer_finished();
   upload.should_hold = cartridge_bytes ? save : upload.sent;
   if (cartridge_bytes) upload.should_hold.resize(static_cast<size_t>(*cartridge_bytes), PADDING);
 
   const auto sent = static_cast<unsigned long long>(upload.sent.size());
   if (upload.end == JobEnd::interrupted) {
-    say(upload, "Interrupted after " + std::to_string(sent) +
-                    " bytes: the save in the cartridge is now partly written. Write it again "
-                    "before you play.");
+    events.say(LineKind::interrupted,
+               "Interrupted after " + std::to_string(sent) +
+                   " bytes: the save in the cartridge is now partly written. Write it again "
+                   "before you play.");
     return upload;
   }
   if (upload.capped) {
-    say(upload, "The reader asked for more than 8 MiB, more than any save holds, so the upload "
-                "was stopped. Check the save in the cartridge before you play.");
+    events.say(LineKind::finding,
+               "The reader asked for more than 8 MiB, more than any save holds, so the upload "
+               "was stopped. Check the save in the cartridge before you play.");
   } else {
-    report_sizes(save.size(), cartridge_bytes, upload);
+    report_sizes(save.size(), cartridge_bytes, upload, events);
   }
   if (upload.end == JobEnd::reader_gone && sent > 0) {
-    std::printf("\nThe save in the cartridge is now partly written: write it again once the reader "
-                "is back.");
+    events.say(LineKind::finding,
+               "The save in the cartridge is now partly written: write it again once the reader "
+               "is back.");
   }
   return upload;
 }

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "ravelquist/job_end.h"
+#include "ravelquist/link/job_end.h"
+#include "ravelquist/link/job_events.h"
 #include "ravelquist/link/reader_line.h"
 
 // Reads the whole save image `file_name` into `save`. A file that is
@@ -24,7 +25,6 @@ struct Upload {
   // 0xFF to the size the header announces, or what the reader took when that
   // size is not known.
   std::vector<unsigned char> should_hold;
-  std::vector<std::string> lines;   // printed after the progress
 };
 
 // Writes `save` into the cartridge: sends `command` ("WRITERAM\n"), then
@@ -34,8 +34,8 @@ struct Upload {
 // answered past that. A reader that took less than `cartridge_bytes`, the
 // size of the save the header announces (when it is known), left the save
 // short, and one line says how much was written.
-Upload write_save(ReaderLine &line, const std::vector<unsigned char> &save, const char *command,
-                  std::optional<long long> cartridge_bytes);
+Upload write_save(ReaderLine &line, JobEvents &events, const std::vector<unsigned char> &save,
+                  const char *command, std::optional<long long> cartridge_bytes);
 
 // The line for an interrupt that came before anything of a write was sent:
 // at its question, or while the reader was waited for.

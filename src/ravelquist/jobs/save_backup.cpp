@@ -1,6 +1,4 @@
-#include "ravelquist/commands/save_backup.h"
-
-#include <cstdio>
+#include "ravelquist/jobs/save_backup.h"
 
 #include "host/host_clock.h"
 #include "ravelquist/images/dump.h"
@@ -8,15 +6,17 @@
 #include "ravelquist/images/image_name.h"
 #include "ravelquist/link/protocol.h"
 
-JobEnd back_up_save(ReaderLine &line, const std::string &game_title, const HeaderCodes &header,
-                    int passes, SaveBackup &backup) {
-  backup = SaveBackup{};
+SaveBackup back_up_save(ReaderLine &line, JobEvents &events, const std::string &game_title,
+                        const HeaderCodes &header, int passes) {
+  SaveBackup backup;
   const std::string file_name = image_file_name(game_title, ".sav");
   const LocalTime now = local_now();
-  std::printf("\nKeeping the cartridge's save in %s... ", dated_name(file_name, now).c_str());
-  const JobEnd end = write_to_file(line, file_name, protocol::READ_RAM, ImageKind::save_ram, header,
-                                   {}, &backup.outcome, passes, now);
-  if (end != JobEnd::done) return end;
+  events.say(LineKind::opening,
+             "Keeping the cartridge's save in " + dated_name(file_name, now) + "... ");
+  backup.outcome = write_to_file(line, events, file_name, protocol::READ_RAM,
+                                 ImageKind::save_ram, header, {}, passes, now);
+  backup.end = backup.outcome.end;
+  if (backup.end != JobEnd::done) return backup;
   backup.trusted = backup.outcome.trusted;
   // Another run may have taken the name in this second: the save is where the dump put it.
   std::string said = "The cartridge's save is kept in " + backup.outcome.file + ".";
@@ -25,7 +25,7 @@ JobEnd back_up_save(ReaderLine &line, const std::string &game_title, const Heade
                ? "The cartridge's save could not be kept, so nothing was written to it."
                : "The cartridge's save could not be read in full, so nothing was written to it.";
   }
-  std::printf("\n%s", said.c_str());
+  events.say(LineKind::finding, said);
   backup.outcome.findings.push_back(said);
-  return end;
+  return backup;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "ravelquist/link/reader_line.h"
+
 // How a job on the line ended. Anything but `done` ends the program once the
 // job has made its report.
 enum class JobEnd {
@@ -18,9 +20,6 @@ int exit_status(JobEnd end);
 // made its report, ends the program now rather than at the next step.
 JobEnd end_job(JobEnd end);
 
-// After the job's own report: one line when the reader is gone, then the
-// exit status for the job's end. For the menu and the commands alike.
-int end_of_job(JobEnd end);
-
-// The line in place of the header when the reader did not answer.
-std::string no_answer_line();
+// The line that ends a run whose reader is gone, with the reason the port
+// of `line` was found gone for.
+std::string reader_gone_line(const ReaderLine &line);

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "ravelquist/images/dump_outcome.h"
-#include "ravelquist/job_end.h"
+#include "ravelquist/link/job_end.h"
+#include "ravelquist/link/job_events.h"
 #include "ravelquist/link/header.h"
 #include "ravelquist/link/reader_line.h"
 
 struct SaveBackup {
+  JobEnd end = JobEnd::done;
   bool trusted = false;  // the read may stand for the save: the write may go ahead
   DumpOutcome outcome;   // what that read gave
 };
@@ -21,5 +23,5 @@ struct SaveBackup {
 // trusted (kept as ".bad"), such as one whose passes differ, or one that no
 // file could take. The header announces save RAM: a write to a cartridge
 // without it is refused before this.
-JobEnd back_up_save(ReaderLine &line, const std::string &game_title, const HeaderCodes &header,
-                    int passes, SaveBackup &backup);
+SaveBackup back_up_save(ReaderLine &line, JobEvents &events, const std::string &game_title,
+                        const HeaderCodes &header, int passes);
