@@ -2,39 +2,53 @@
 // and the file names are the core's (ravelquist.wasm).
 "use strict";
 
-// The usual reader chips: CH340, FTDI, CP210x, Arduino boards.
-const READER_CHIPS = [
-  { usbVendorId: 0x1a86 }, { usbVendorId: 0x0403 }, { usbVendorId: 0x10c4 },
-  { usbVendorId: 0x2341 }, { usbVendorId: 0x2a03 },
-];
-
 const $ = (id) => document.getElementById(id);
 const jobButtons = [$("dump-rom"), $("dump-save")];
 let core = null;
-let busy = false;
+let connected = false;
+let serialLine = null;
 
-function showLine(text) {
-  $("lines").textContent += text + "\n";
-}
-
-// The bar redraws itself after a carriage return; its last drawing counts.
-function showProgress(text) {
-  const drawings = text.split("\r").filter((part) => part.trim() !== "");
-  if (drawings.length) $("progress").textContent = drawings[drawings.length - 1].trim();
-}
+// What the core's face (src/ravelquist/web/web_face.cpp) hands the page.
+const page = {
+  // The header's lines replace the last round's; the others add up.
+  showLine(header, text) {
+    if (header) {
+      if (!this.inHeader) $("header").replaceChildren();
+      const item = document.createElement("li");
+      item.textContent = text;
+      $("header").append(item);
+    } else {
+      $("lines").textContent += text + "\n";
+    }
+    this.inHeader = header;
+  },
+  showProgress(text) {
+    $("progress").textContent = text.trim();
+  },
+  showResult(name, value) {
+    const term = document.createElement("dt");
+    term.textContent = name;
+    const detail = document.createElement("dd");
+    detail.textContent = value;
+    $("results").append(term, detail);
+  },
+  inHeader: false,
+};
 
 function setBusy(now) {
-  busy = now;
-  for (const button of jobButtons) button.disabled = now || core === null;
-  $("connect").disabled = now || core !== null;
+  for (const button of jobButtons) button.disabled = now || !connected;
+  $("connect").disabled = now || connected || core === null;
   $("stop").disabled = !now;
 }
 
+// A job; once the port has failed, the core has said so and Connect is
+// offered again.
 async function run(job, ...args) {
   setBusy(true);
   try {
     return await core.ccall(job, "number", args.map(() => "number"), args, { async: true });
   } finally {
+    if (serialLine.failure) connected = false;
     setBusy(false);
   }
 }
@@ -51,9 +65,11 @@ function download(name) {
 async function connect() {
   let port;
   if ($("simulated").checked) {
-    port = new SimulatedPort();
+    port = new SimulatedPort(Number($("fault").value));
   } else {
-    const filters = $("every-port").checked ? [] : READER_CHIPS;
+    // The console's usual reader chips (CH340, FTDI, CP210x, Arduino).
+    const filters = $("every-port").checked
+      ? [] : JSON.parse(core.ccall("page_reader_chip_filters", "string", [], []));
     try {
       port = await navigator.serial.requestPort({ filters });
     } catch (error) {
@@ -64,20 +80,23 @@ async function connect() {
   try {
     await line.start();
   } catch (error) {
-    showLine(`The port did not open: ${error.message}`);
+    page.showLine(false, `The port did not open: ${error.message}`);
     return;
   }
-  core = await RavelquistCore({ serialLine: line, print: showLine, printErr: showProgress });
+  serialLine = core.serialLine = line;
+  connected = true;
   await run("page_read_header");
 }
 
 // A dump, its file offered, then the next round's header, as the menu does.
 async function dump(rom) {
   $("progress").textContent = "";
+  $("results").replaceChildren();
+  $("lines").textContent = "";
   await run("page_dump", rom ? 1 : 0);
   const file = core.ccall("page_image_file", "string", [], []);
   if (file) download(file);
-  await run("page_read_header");
+  if (connected) await run("page_read_header");
 }
 
 $("connect").addEventListener("click", connect);
@@ -89,3 +108,8 @@ if (!("serial" in navigator)) {
   $("simulated").checked = true;
 }
 setBusy(false);
+RavelquistCore({ page, print: (text) => page.showLine(false, text),
+                 printErr: (text) => page.showLine(false, text) }).then((loaded) => {
+  core = loaded;
+  setBusy(false);
+});

@@ -4,17 +4,23 @@
 "use strict";
 
 class SimulatedPort {
+  // `unplugAfter`: bytes of a dump after which the reader is pulled out; 0
+  // for never.
+  constructor(unplugAfter = 0) {
+    this.unplugAfter = unplugAfter;
+  }
+
   async open() {
     this.reader = await SimulatedReader();
-    this.reader._reader_start(0);
+    this.reader._reader_start(0, this.unplugAfter);
     this.readable = new ReadableStream({ start: (controller) => { this.controller = controller; } });
     this.writable = new WritableStream({ write: (chunk) => this.receive(chunk) });
   }
 
   async setSignals() {}
-  getInfo() { return {}; }
 
   receive(chunk) {
+    if (this.unplugged) return;
     const reader = this.reader;
     const at = reader._malloc(chunk.length);
     reader.HEAPU8.set(chunk, at);
@@ -33,6 +39,12 @@ class SimulatedPort {
       const at = reader._reader_due_data();
       this.controller.enqueue(reader.HEAPU8.slice(at, at + size));
       reader._reader_sent(size);
+    }
+    if (reader._reader_unplugged()) {
+      // As Chrome's reads end when the device goes.
+      this.unplugged = true;
+      this.controller.error(new DOMException("The device has been lost.", "NetworkError"));
+      return;
     }
     const wake = reader._reader_wake_in();
     if (wake >= 0) this.timer = setTimeout(() => this.pump(), wake);

@@ -31,12 +31,18 @@ sim::Cartridge demo_cartridge() {
 
 extern "C" {
 
-// A reader with the demo cartridge in it, or the camera's with its photos.
-EMSCRIPTEN_KEEPALIVE void reader_start(int camera) {
+// A reader with the demo cartridge in it, or the camera's with its photos;
+// with `unplug_after` above 0, unplugged once that many bytes of a dump
+// are out, as --hang-up-after-bytes.
+EMSCRIPTEN_KEEPALIVE void reader_start(int camera, int unplug_after) {
+  sim::Behaviour behaviour;
+  if (unplug_after > 0) behaviour.hang_up_after_bytes = static_cast<std::size_t>(unplug_after);
   reader.emplace(camera != 0 ? sim::camera_cartridge(std::nullopt, std::nullopt) : demo_cartridge(),
-                 sim::Behaviour{}, [](const std::string &) {},
-                 [](const sim::Bytes &) { return true; });
+                 behaviour, [](const std::string &) {}, [](const sim::Bytes &) { return true; });
 }
+
+// True once the reader is to be unplugged: everything before is out.
+EMSCRIPTEN_KEEPALIVE int reader_unplugged() { return reader->ready_to_hang_up() ? 1 : 0; }
 
 EMSCRIPTEN_KEEPALIVE void reader_receive(const std::uint8_t *data, std::size_t size) {
   reader->receive(data, size, sim::Clock::now());

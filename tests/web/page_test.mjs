@@ -1,6 +1,7 @@
 // The page in Debian's chromium, headless: the simulated reader, Connect,
-// the header's lines, a ROM dump whose download holds the demo cartridge's
-// bytes. Usage: node page_test.mjs SITE READER_SIM
+// the header's four lines, a ROM dump whose download holds the demo
+// cartridge's bytes and whose results give its hashes, Stop amid a dump,
+// and a reader unplugged amid one. Usage: node page_test.mjs SITE READER_SIM
 import { spawn, execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
@@ -31,6 +32,12 @@ function serve(folder) {
 
 const sha1 = (bytes) => createHash("sha1").update(bytes).digest("hex");
 
+let page = null;
+// The results' names and values.
+const results = () => page.locator("#results").evaluate((list) =>
+  Object.fromEntries([...list.querySelectorAll("dt")].map((term) =>
+    [term.textContent, term.nextElementSibling.textContent])));
+
 const scratch = mkdtempSync(join(tmpdir(), "ravelquist-page-"));
 const { server, url } = await serve(site);
 const browser = await chromium.launch({
@@ -38,7 +45,6 @@ const browser = await chromium.launch({
   args: process.getuid() === 0 ? ["--no-sandbox"] : [],
 });
 let failed = false;
-let page = null;
 const problems = [];
 try {
   execFileSync(readerSim, ["--make-demo", join(scratch, "demo.gb")]);
@@ -48,14 +54,20 @@ try {
   page.on("pageerror", (error) => problems.push(error.message));
   page.on("console", (message) => { if (message.type() === "error") problems.push(message.text()); });
   await page.goto(url);
+  // The chooser's filters are the console's reader chips.
+  await page.locator("#connect:enabled").waitFor();
+  const filters = await page.evaluate(() =>
+    JSON.parse(core.ccall("page_reader_chip_filters", "string", [], [])));
+  assert.deepEqual(filters.slice(0, 1), [{ usbVendorId: 0x1a86, usbProductId: 0x7523 }]);
+  assert.deepEqual(filters.filter((filter) => !("usbProductId" in filter)),
+                   [{ usbVendorId: 0x2341 }, { usbVendorId: 0x2a03 }]);
   await page.check("#simulated");
   await page.click("#connect");
-  const lines = page.locator("#lines");
-  await lines.getByText("RAM size... ").waitFor({ timeout: 20000 });
-  const header = (await lines.textContent()).split("\n").filter((line) => line.includes("... "));
-  assert.deepEqual(header.map((line) => line.slice(0, line.indexOf("... ") + 4)),
-                   ["Game title... ", "MBC type... ", "ROM size... ", "RAM size... "]);
-  assert.equal(header[0], "Game title... RAVELQUIST DEMO");
+  const headerLines = page.locator("#header li");
+  await headerLines.nth(3).waitFor({ timeout: 20000 });
+  assert.deepEqual(await headerLines.allTextContents(),
+                   ["Game title... RAVELQUIST DEMO", "MBC type... MBC1+RAM+BATTERY",
+                    "ROM size... 64KByte (4 banks)", "RAM size... 8 KBytes"]);
   await page.locator("#dump-rom:enabled").waitFor();
 
   const [download] = await Promise.all([page.waitForEvent("download", { timeout: 30000 }),
@@ -66,7 +78,40 @@ try {
   const image = readFileSync(saved);
   assert.equal(image.length, demo.length);
   assert.equal(sha1(image), sha1(demo));
-  assert.match(await page.locator("#progress").textContent(), /64 KiB/);
+  assert.match(await page.locator("#progress").textContent(), /^64 KiB in \d+:\d\d, /);
+  const trusted = await results();
+  assert.equal(trusted.Trusted, "yes");
+  assert.equal(trusted["SHA-1"], sha1(demo));
+  assert.equal(trusted["SHA-256"], createHash("sha256").update(demo).digest("hex"));
+
+  // Stop while the reader is still sending: the console's line, no download.
+  await page.locator("#dump-rom:enabled").waitFor();
+  const downloads = [];
+  page.on("download", (download) => downloads.push(download.suggestedFilename()));
+  await page.click("#dump-rom");
+  await page.locator("#progress", { hasText: "KiB" }).waitFor();
+  await page.click("#stop");
+  await page.locator("#lines", { hasText: "Interrupted: the dump was stopped and not saved" })
+    .waitFor({ timeout: 10000 });
+  await page.locator("#dump-rom:enabled").waitFor({ timeout: 10000 });
+  assert.deepEqual(downloads, []);
+
+  // A reader unplugged amid a dump: the console's line, and Connect again.
+  await page.reload();
+  await page.check("#simulated");
+  await page.selectOption("#fault", "32768");
+  await page.click("#connect");
+  await headerLines.nth(3).waitFor({ timeout: 20000 });
+  await page.click("#dump-rom");
+  await page.locator("#lines", { hasText: "The reader is gone (The device has been lost). Plug it back in" })
+    .waitFor({ timeout: 10000 });
+  await page.locator("#connect:enabled").waitFor({ timeout: 10000 });
+  assert.equal(await page.locator("#dump-rom").isDisabled(), true);
+  assert.match(await page.locator("#lines").textContent(),
+               /Short dump: expected 65536 bytes, received 32768\./);
+  // What the console keeps of it (no earlier image here) is offered, untrusted.
+  assert.deepEqual(downloads, ["RAVELQUIST DEMO.gb"]);
+  assert.equal((await results()).Trusted, "no");
   assert.deepEqual(problems, []);
   console.log("1 passed, 0 failed");
 } catch (error) {
