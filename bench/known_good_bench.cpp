@@ -74,7 +74,8 @@ void write_logiqx(const std::string &path) {
 // In the child: load one list, then check dumps against it.
 int load_and_check(const std::string &path) {
   const auto start = Clock::now();
-  const std::vector<KnownGoodList> lists = load_known_good_lists({path});
+  const std::vector<KnownGoodList> lists =
+      load_known_good_lists({path}, [](const std::string &) {});
   const double load_ms = ms_since(start);
 
   std::vector<unsigned char> rom(1 << 20);

@@ -7,7 +7,7 @@
 #include "ravelquist/link/protocol.h"
 #include "ravelquist/link/received_block.h"
 #include "ravelquist/link/reply.h"
-#include "ravelquist/shown_text.h"
+#include "ravelquist/text/shown_text.h"
 
 // Any bytes as the reader's reply, taken in as the query takes them: in
 // blocks, NULs and all, then shown, on the console and in a report.

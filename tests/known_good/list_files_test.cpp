@@ -5,6 +5,7 @@
 
 #include "ravelquist/known_good/list_loader.h"
 #include "scratch.h"
+#include "test_lists.h"
 #include "this_system.h"
 
 namespace {
@@ -12,7 +13,9 @@ namespace {
 const std::string ROM = " rom ( name \"t.gb\" size 32768 crc 46df91ad )";
 
 std::string load(const std::vector<std::string> &files) {
-  return output_of([&] { load_known_good_lists(files); });
+  std::string told;
+  load_lists(files, &told);
+  return told;
 }
 
 // A list of one game whose groups nest `levels` deep, each level opened on
@@ -190,7 +193,7 @@ TEST(ListFiles, KeepsEachListsSetNameAndEachRomsOwnName) {
                         "crc=\"00000000\"/></game></datafile>");
   write_file("unnamed.dat", "game ( name \"A\" rom ( size 1 crc 00000000 ) )\n");
   std::vector<KnownGoodList> lists;
-  output_of([&] { lists = load_known_good_lists({"gb.dat", "gbc.xml", "unnamed.dat"}); });
+  lists = load_lists({"gb.dat", "gbc.xml", "unnamed.dat"});
   ASSERT_EQ(lists.size(), 3u);
   EXPECT_EQ(lists[0].set_name, "Nintendo - Game Boy");
   EXPECT_EQ(lists[0].entries.at(0).rom, "Tetris (World) (Rev 1).gb");

@@ -3,6 +3,7 @@
 #include "ravelquist/known_good/list_loader.h"
 #include "ravelquist/known_good/verdict.h"
 #include "scratch.h"
+#include "test_lists.h"
 
 // Debian's mgba-common ships the No-Intro lists of Game Boy, Game Boy Color
 // and Game Boy Advance in one clrmamepro file.
@@ -10,7 +11,8 @@ const char *const NOINTRO = "/usr/share/mgba/nointro.dat";
 
 TEST(NoIntroList, LoadsTheGameBoyAndGameBoyColorSetsOfDebiansList) {
   std::vector<KnownGoodList> lists;
-  const std::string output = output_of([&] { lists = load_known_good_lists({NOINTRO}); });
+  std::string output;
+  lists = load_lists({NOINTRO}, &output);
   // 3944: the rom lines under the sections named Game Boy and Game Boy
   // Color, counted with awk over the file (the Advance sets hold the rest
   // of its 7400 games).

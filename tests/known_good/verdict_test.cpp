@@ -88,7 +88,7 @@ class Verdict : public testing::TestWithParam<Format> {
       write_file("gb.dat", fixture.logiqx("Nintendo - Game Boy"));
       write_file("gba.dat", fixture.logiqx("Nintendo - Game Boy Advance"));
     }
-    load_output = output_of([&] { lists = load_known_good_lists(find_list_files({})); });
+    lists = load_lists(find_list_files({}), &load_output);
   }
 
   std::string verdict(const Image &image) {
@@ -148,7 +148,7 @@ TEST(VerdictAcrossLists, AGoodEntryInALaterListWinsOverAnEarlierMismatch) {
   write_file("a.dat", "game ( name \"Other Dump\" rom (" + entry + std::string(40, '0') + " ) )\n");
   write_file("b.dat", "game ( name \"Right Dump\" rom (" + entry + sha1_hex(f.g) + " ) )\n");
   std::vector<KnownGoodList> lists;
-  output_of([&] { lists = load_known_good_lists(find_list_files({})); });
+  lists = load_lists(find_list_files({}));
   EXPECT_EQ(known_good_verdict(lists, f.g), "Verified: Right Dump (b.dat).");
 }
 
@@ -159,7 +159,8 @@ TEST(VerdictOfAHostileList, ShowsNoControlCharactersButKeepsUtf8) {
                                    crc_hex(f.g) + " ) )\n");
   if (!file_exists("evil\x1b[1m.dat")) GTEST_SKIP() << "this system takes no such file name";
   std::vector<KnownGoodList> lists;
-  EXPECT_EQ(output_of([&] { lists = load_known_good_lists(find_list_files({})); }),
-            "Known-good list: evil?[1m.dat (1 entry).\n");
+  std::string told;
+  lists = load_lists(find_list_files({}), &told);
+  EXPECT_EQ(told, "Known-good list: evil?[1m.dat (1 entry).\n");
   EXPECT_EQ(known_good_verdict(lists, f.g), "Verified: ?[2J?Caf\xC3\xA9? (evil?[1m.dat).");
 }

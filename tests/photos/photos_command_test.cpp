@@ -1,6 +1,6 @@
 // `ravelquist photos`: the pictures it writes, and the saves, folders and
 // command lines it refuses without writing anything.
-#include "ravelquist/commands/photos_command.h"
+#include "ravelquist/cli/photos_command.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include "png_pixels.h"
 #include "ravelquist/photos/camera_save.h"
 #include "ravelquist/photos/photo_files.h"
-#include "ravelquist/photos/photo_options.h"
+#include "ravelquist/cli/photo_options.h"
 #include "scratch.h"
 #include "this_system.h"
 

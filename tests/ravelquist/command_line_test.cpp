@@ -1,4 +1,4 @@
-#include "ravelquist/command_line.h"
+#include "ravelquist/cli/command_line.h"
 
 #include <gtest/gtest.h>
 

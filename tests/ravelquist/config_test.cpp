@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "ravelquist/config.h"
-#include "ravelquist/decimal.h"
-#include "ravelquist/settings.h"
+#include "ravelquist/cli/config.h"
+#include "ravelquist/text/decimal.h"
+#include "ravelquist/cli/settings.h"
 #include "scratch.h"
 #include "this_system.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ravelquist/console.h"
+#include "ravelquist/cli/console.h"
 #include "scratch.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/part_file.h"
-#include "ravelquist/shown_text.h"
+#include "ravelquist/text/shown_text.h"
 #include "scratch.h"
 #include "test_rom.h"
 #include "this_system.h"

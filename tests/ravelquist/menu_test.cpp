@@ -1,4 +1,4 @@
-#include "ravelquist/menu.h"
+#include "ravelquist/cli/menu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "ravelquist/port_choice.h"
+#include "ravelquist/cli/port_choice.h"
 
 #include <gtest/gtest.h>
 
 #include "fake_line.h"
-#include "ravelquist/settings.h"
+#include "ravelquist/cli/settings.h"
 #include "rs232/rs232.h"
 
 TEST(ParsePortName, TellsComPortsFromPathsAndRefusesWhatNamesNoPort) {

@@ -1,4 +1,4 @@
-#include "ravelquist/port_list.h"
+#include "ravelquist/cli/port_list.h"
 
 #include <gtest/gtest.h>
 

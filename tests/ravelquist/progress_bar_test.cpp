@@ -1,4 +1,4 @@
-#include "ravelquist/progress_bar.h"
+#include "ravelquist/cli/progress_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ravelquist/progress.h"
+#include "ravelquist/cli/progress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ravelquist/shown_text.h"
+#include "ravelquist/text/shown_text.h"
 
 #include <gtest/gtest.h>
 

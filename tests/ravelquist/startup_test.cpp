@@ -1,4 +1,4 @@
-#include "ravelquist/startup.h"
+#include "ravelquist/cli/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "fake_line.h"
 #include "ravelquist/cli/console_events.h"
-#include "ravelquist/exit_pause.h"
-#include "ravelquist/settings.h"
+#include "ravelquist/cli/exit_pause.h"
+#include "ravelquist/cli/settings.h"
 #include "scratch.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "fake_line.h"
 #include "ravelquist/cli/console_events.h"
-#include "ravelquist/progress_bar.h"
+#include "ravelquist/cli/progress_bar.h"
 #include "scratch.h"
 #include "this_system.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "host/host.h"
-#include "ravelquist/console.h"
+#include "ravelquist/cli/console.h"
 
 void ConsoleEvents::line(const JobLine &line) {
   const char *text = line.text.c_str();

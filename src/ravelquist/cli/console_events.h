@@ -10,7 +10,7 @@
 #include "ravelquist/link/job_end.h"
 #include "ravelquist/link/job_events.h"
 #include "ravelquist/link/reader_line.h"
-#include "ravelquist/progress_bar.h"
+#include "ravelquist/cli/progress_bar.h"
 
 class ConsoleEvents : public JobEvents {
  public:

@@ -6,7 +6,7 @@
 #include "ravelquist/images/rom_header_layout.h"
 #include "ravelquist/link/header.h"
 #include "ravelquist/link/header_tables.h"
-#include "ravelquist/shown_text.h"
+#include "ravelquist/text/shown_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ravelquist/link/protocol.h"
-#include "ravelquist/shown_text.h"
+#include "ravelquist/text/shown_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "ravelquist/checks.h"
+#include "ravelquist/jobs/checks.h"
 #include "ravelquist/images/dump_outcome.h"
 #include "ravelquist/images/image_check.h"
 #include "ravelquist/link/header.h"

@@ -10,7 +10,7 @@
 #include "host/files.h"
 #include "ravelquist/images/earlier_image.h"
 #include "ravelquist/images/image_name.h"
-#include "ravelquist/shown_text.h"
+#include "ravelquist/text/shown_text.h"
 
 namespace {
 

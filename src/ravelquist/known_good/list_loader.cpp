@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <new>
 #include <stdexcept>
 
 #include "host/files.h"
 #include "ravelquist/known_good/list_file.h"
-#include "ravelquist/shown_text.h"
+#include "ravelquist/text/shown_text.h"
 
 namespace {
 
@@ -21,13 +20,9 @@ bool has_dat_extension(const std::string &name) {
 }
 
 // The reason may quote the list's own text.
-void print_skipped(const std::string &file, const ListError &error) {
-  if (error.line > 0)
-    std::printf("Known-good list: %s skipped, line %d: %s.\n", shown(file).c_str(), error.line,
-                shown(error.reason).c_str());
-  else
-    std::printf("Known-good list: %s skipped: %s.\n", shown(file).c_str(),
-                shown(error.reason).c_str());
+std::string skipped_line(const std::string &file, const ListError &error) {
+  const std::string where = error.line > 0 ? ", line " + std::to_string(error.line) : "";
+  return "Known-good list: " + shown(file) + " skipped" + where + ": " + shown(error.reason) + ".";
 }
 
 // Reads and sorts one list. Whatever goes wrong in there, the list is only
@@ -70,20 +65,20 @@ std::vector<std::string> find_list_files(const std::vector<std::string> &given) 
   return files;
 }
 
-std::vector<KnownGoodList> load_known_good_lists(const std::vector<std::string> &files) {
+std::vector<KnownGoodList> load_known_good_lists(const std::vector<std::string> &files,
+                                                 const ListLines &tell) {
   std::vector<KnownGoodList> lists;
   for (const std::string &file : files) {
     ParsedList parsed = sorted_list(file);
     if (parsed.error) {
-      print_skipped(file, *parsed.error);
+      tell(skipped_line(file, *parsed.error));
       continue;
     }
     const size_t count = parsed.entries.size();
-    std::printf("Known-good list: %s (%zu %s).\n", shown(file).c_str(), count,
-                count == 1 ? "entry" : "entries");
+    tell("Known-good list: " + shown(file) + " (" + std::to_string(count) +
+         (count == 1 ? " entry)." : " entries)."));
     lists.push_back(KnownGoodList{file, std::move(parsed.entries), std::move(parsed.set_name)});
   }
-  std::fflush(stdout);
   return lists;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,10 +9,14 @@
 // not one of those.
 std::vector<std::string> find_list_files(const std::vector<std::string> &given);
 
-// Loads each file, printing "Known-good list: <file> (<N> entries)." ("(1
+// What the loading tells of each list, one line at a time, for a face to show.
+using ListLines = std::function<void(const std::string &line)>;
+
+// Loads each file, telling "Known-good list: <file> (<N> entries)." ("(1
 // entry)." for one) for a list that loads and one line with the line and the
 // reason for one that does not, which is then left out.
-std::vector<KnownGoodList> load_known_good_lists(const std::vector<std::string> &files);
+std::vector<KnownGoodList> load_known_good_lists(const std::vector<std::string> &files,
+                                                 const ListLines &tell);
 
 // The files of `given` (named with --dat) that gave none of `lists`: each
 // was skipped, with its reason.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ravelquist/shown_text.h"
+#include "ravelquist/text/shown_text.h"
 
 namespace {
 

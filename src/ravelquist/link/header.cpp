@@ -1,13 +1,13 @@
 #include "ravelquist/link/header.h"
 
 #include "host/host.h"
-#include "ravelquist/decimal.h"
+#include "ravelquist/text/decimal.h"
 #include "ravelquist/link/header_tables.h"
 #include "ravelquist/link/protocol.h"
 #include "ravelquist/link/received_block.h"
 #include "ravelquist/link/reply.h"
 #include "ravelquist/link/stale_input.h"
-#include "ravelquist/shown_text.h"
+#include "ravelquist/text/shown_text.h"
 #include "rs232/rs232.h"
 
 JobEnd request_header(ReaderLine &line, JobEvents &events, CollectedReply &reply) {

@@ -13,15 +13,15 @@
 
 #include "host/host.h"
 #include "host/host_clock.h"
-#include "ravelquist/checks.h"
+#include "ravelquist/cli/port_list.h"
+#include "ravelquist/cli/progress_bar.h"
 #include "ravelquist/images/image_name.h"
+#include "ravelquist/jobs/checks.h"
 #include "ravelquist/jobs/dump_image.h"
 #include "ravelquist/jobs/header_query.h"
 #include "ravelquist/known_good/dump_hash.h"
 #include "ravelquist/link/job_end.h"
 #include "ravelquist/link/job_events.h"
-#include "ravelquist/port_list.h"
-#include "ravelquist/progress_bar.h"
 #include "rs232/rs232.h"
 
 // What the page shows: web/app.js's showLine, showProgress and showResult.

@@ -1,0 +1,4 @@
+#include "ravelquist/cli/settings.h"
+
+int cport_nr = 0;
+const int bdrate = 57600;

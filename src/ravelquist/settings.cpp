@@ -1,4 +1,0 @@
-#include "ravelquist/settings.h"
-
-int cport_nr = 0;
-const int bdrate = 57600;
