@@ -1,10 +1,10 @@
 # nlohmann/json (the commands' JSON), header-only, from Debian's
 # nlohmann-json3-dev on both builds.
 add_library(ravelquist::json INTERFACE IMPORTED)
-if(WIN32)
+if(WIN32 OR EMSCRIPTEN)
   # The Debian package installs for the host alone. The header needs nothing
-  # of the host, so the Windows build reaches it through a folder that holds
-  # only it: the rest of /usr/include must stay out of the mingw build.
+  # of the host, so the Windows and browser builds reach it through a folder that holds
+  # only it: the rest of /usr/include must stay out of theirs.
   find_path(RAVELQUIST_NLOHMANN_INCLUDE nlohmann/json.hpp PATHS /usr/include
             NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
   if(NOT RAVELQUIST_NLOHMANN_INCLUDE)

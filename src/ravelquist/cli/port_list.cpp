@@ -24,6 +24,16 @@ constexpr ReaderChip READER_CHIPS[] = {
 
 }  // namespace
 
+std::vector<ReaderChipIds> reader_chip_ids() {
+  std::vector<ReaderChipIds> ids;
+  for (const ReaderChip &known : READER_CHIPS) {
+    std::optional<unsigned> product;
+    if (known.product != ANY_PRODUCT) product = known.product;
+    ids.push_back({known.vendor, product});
+  }
+  return ids;
+}
+
 const char *reader_chip(const RS232_PortDetails &port) {
   if (!port.usb) return nullptr;
   for (const ReaderChip &known : READER_CHIPS) {

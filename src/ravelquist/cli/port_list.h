@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,14 @@
 // The chip of a usual cartridge reader that a port's USB ids name ("CH340",
 // "FTDI", "CP210x", "Arduino", ...); nullptr for any other port.
 const char *reader_chip(const RS232_PortDetails &port);
+
+// The ids of those chips, for a chooser that filters ports by them; no
+// product where every product of the vendor is one.
+struct ReaderChipIds {
+  unsigned vendor;
+  std::optional<unsigned> product;
+};
+std::vector<ReaderChipIds> reader_chip_ids();
 
 // The ports that look like a cartridge reader, in the order given.
 std::vector<RS232_PortDetails> reader_ports(const std::vector<RS232_PortDetails> &ports);

@@ -1,66 +1,21 @@
 #include "ravelquist/known_good/dump_hash.h"
 
-#include <gcrypt.h>
-
 #include <cstdio>
-#include <cstring>
-#include <stdexcept>
-#include <string>
-
-namespace {
-
-// libgcrypt must be told once, before any other call, that it is in use.
-void start_gcrypt() {
-  static const bool started = [] {
-    gcry_check_version(nullptr);
-    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);  // nothing secret is hashed here
-    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    return true;
-  }();
-  (void)started;
-}
-
-}  // namespace
 
 std::optional<Sha1> sha1_of(const unsigned char *bytes, std::size_t count) {
-  start_gcrypt();
-  gcry_buffer_t buffer{};
-  buffer.size = count;
-  buffer.len = count;
-  buffer.data = const_cast<unsigned char *>(bytes);  // only read
-  Sha1 digest;
-  if (gcry_md_hash_buffers(GCRY_MD_SHA1, 0, digest.data(), &buffer, 1) != 0) return std::nullopt;
-  return digest;
+  return build_hashes().sha1_of(bytes, count);
 }
 
-DumpHash::DumpHash() {
-  start_gcrypt();
-  gcry_error_t error = gcry_md_open(&handle_, GCRY_MD_CRC32, 0);
-  if (!error) error = gcry_md_enable(handle_, GCRY_MD_SHA1);
-  if (!error) error = gcry_md_enable(handle_, GCRY_MD_MD5);
-  if (!error) error = gcry_md_enable(handle_, GCRY_MD_SHA256);
-  if (error) {
-    if (handle_ != nullptr) gcry_md_close(handle_);
-    throw std::runtime_error(std::string("cannot hash the dump: ") + gcry_strerror(error));
-  }
-}
-
-DumpHash::~DumpHash() { gcry_md_close(handle_); }
+DumpHash::DumpHash(const HashLibrary &library) : streams_(library.open_digests()) {}
 
 void DumpHash::add(const unsigned char *block, std::size_t count) {
-  gcry_md_write(handle_, block, count);
+  streams_->add(block, count);
   size_ += count;
 }
 
 DumpDigest DumpHash::finish() {
-  DumpDigest digest;
+  DumpDigest digest = streams_->finish();
   digest.size = size_;
-  const unsigned char *crc = gcry_md_read(handle_, GCRY_MD_CRC32);
-  digest.crc32 = std::uint32_t{crc[0]} << 24 | std::uint32_t{crc[1]} << 16 |
-                 std::uint32_t{crc[2]} << 8 | std::uint32_t{crc[3]};
-  std::memcpy(digest.sha1.data(), gcry_md_read(handle_, GCRY_MD_SHA1), digest.sha1.size());
-  std::memcpy(digest.md5.data(), gcry_md_read(handle_, GCRY_MD_MD5), digest.md5.size());
-  std::memcpy(digest.sha256.data(), gcry_md_read(handle_, GCRY_MD_SHA256), digest.sha256.size());
   return digest;
 }
 

@@ -1,0 +1,115 @@
+// The page: buttons, what the core prints, downloads. The jobs, their lines
+// and the file names are the core's (ravelquist.wasm).
+"use strict";
+
+const $ = (id) => document.getElementById(id);
+const jobButtons = [$("dump-rom"), $("dump-save")];
+let core = null;
+let connected = false;
+let serialLine = null;
+
+// What the core's face (src/ravelquist/web/web_face.cpp) hands the page.
+const page = {
+  // The header's lines replace the last round's; the others add up.
+  showLine(header, text) {
+    if (header) {
+      if (!this.inHeader) $("header").replaceChildren();
+      const item = document.createElement("li");
+      item.textContent = text;
+      $("header").append(item);
+    } else {
+      $("lines").textContent += text + "\n";
+    }
+    this.inHeader = header;
+  },
+  showProgress(text) {
+    $("progress").textContent = text.trim();
+  },
+  showResult(name, value) {
+    const term = document.createElement("dt");
+    term.textContent = name;
+    const detail = document.createElement("dd");
+    detail.textContent = value;
+    $("results").append(term, detail);
+  },
+  inHeader: false,
+};
+
+function setBusy(now) {
+  for (const button of jobButtons) button.disabled = now || !connected;
+  $("connect").disabled = now || connected || core === null;
+  $("stop").disabled = !now;
+}
+
+// A job; once the port has failed, the core has said so and Connect is
+// offered again.
+async function run(job, ...args) {
+  setBusy(true);
+  try {
+    return await core.ccall(job, "number", args.map(() => "number"), args, { async: true });
+  } finally {
+    if (serialLine.failure) connected = false;
+    setBusy(false);
+  }
+}
+
+function download(name) {
+  const bytes = core.FS.readFile(name);
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+async function connect() {
+  let port;
+  if ($("simulated").checked) {
+    port = new SimulatedPort(Number($("fault").value));
+  } else {
+    // The console's usual reader chips (CH340, FTDI, CP210x, Arduino).
+    const filters = $("every-port").checked
+      ? [] : JSON.parse(core.ccall("page_reader_chip_filters", "string", [], []));
+    try {
+      port = await navigator.serial.requestPort({ filters });
+    } catch (error) {
+      return;  // no port chosen
+    }
+  }
+  const line = new SerialLine(port);
+  try {
+    await line.start();
+  } catch (error) {
+    page.showLine(false, `The port did not open: ${error.message}`);
+    return;
+  }
+  serialLine = core.serialLine = line;
+  connected = true;
+  await run("page_read_header");
+}
+
+// A dump, its file offered, then the next round's header, as the menu does.
+async function dump(rom) {
+  $("progress").textContent = "";
+  $("results").replaceChildren();
+  $("lines").textContent = "";
+  await run("page_dump", rom ? 1 : 0);
+  const file = core.ccall("page_image_file", "string", [], []);
+  if (file) download(file);
+  if (connected) await run("page_read_header");
+}
+
+$("connect").addEventListener("click", connect);
+$("dump-rom").addEventListener("click", () => dump(true));
+$("dump-save").addEventListener("click", () => dump(false));
+$("stop").addEventListener("click", () => { if (core) core.stopRequested = true; });
+if (!("serial" in navigator)) {
+  $("no-serial").hidden = false;
+  $("simulated").checked = true;
+}
+setBusy(false);
+RavelquistCore({ page, print: (text) => page.showLine(false, text),
+                 printErr: (text) => page.showLine(false, text) }).then((loaded) => {
+  core = loaded;
+  setBusy(false);
+});
