@@ -79,6 +79,8 @@ const std::vector<CommandWord> commands_table = {
      "turn a Game Boy Camera save into PNG files (no reader)"},
     {Command::verify, "verify", Operands::files, false, false,
      "check images against the lists and their own headers (no reader)"},
+    {Command::shelf, "shelf", Operands::optional_folder, true, false,
+     "back up one cartridge after another into DIR, the reader unplugged between"},
 };
 
 const CommandWord *find_command(const std::string &word) {
@@ -170,6 +172,8 @@ std::string command_synopsis(const CommandWord &word) {
       return PHOTOS_SYNOPSIS;
     case Operands::files:
       return "[FILE|DIR]...";
+    case Operands::optional_folder:
+      return "[DIR]";
   }
   return "";
 }

@@ -10,6 +10,7 @@
 #include "ravelquist/cli/console_events.h"
 #include "ravelquist/commands/command_json.h"
 #include "ravelquist/commands/photos_command.h"
+#include "ravelquist/commands/shelf_command.h"
 #include "ravelquist/commands/verify_command.h"
 #include "ravelquist/images/image_name.h"
 #include "ravelquist/jobs/dump_image.h"
@@ -103,7 +104,8 @@ int run_job(Job &job) {
       return run_write(job, true);
     case Command::photos:
     case Command::verify:
-      break;  // no job on the reader: run_command runs them before any
+    case Command::shelf:
+      break;  // not one job: run_command runs them before any
   }
   return STATUS_REFUSED;
 }
@@ -167,6 +169,7 @@ int run_command(const ParsedCommandLine &command) {
   if (*options.command == Command::verify && !options.help && !options.version && !options.list) {
     return run_verify_command(options);
   }
+  if (*options.command == Command::shelf) return run_shelf_command(command);
   std::FILE *json_output = nullptr;
   if (command.options.json) {
     json_output = divert_output_to_errors();
