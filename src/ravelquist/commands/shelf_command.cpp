@@ -40,9 +40,9 @@ constexpr int AFTER_FAILED_OPEN_MS = 1000;
 const char *const SWAP_PROMPT =
     "Unplug the reader, put in the next cartridge, plug it back in (or press q to stop)";
 
-// "q" and Enter, typed at any time. The input is read on a thread of its
-// own, so that the loop watches the line meanwhile; the thread ends with the
-// input or the program.
+// "q" and Enter, typed at any time, or the end of the input, as in the menu.
+// The input is read on a thread of its own, so that the loop watches the
+// line meanwhile; the thread ends with the input or the program.
 class StopKey {
  public:
   StopKey() : pressed_(std::make_shared<std::atomic<bool>>(false)) {
@@ -56,6 +56,8 @@ class StopKey {
         if (typed == "q" || typed == "Q") *pressed = true;
         typed.clear();
       }
+      // An interrupt ends the read too, and the loop sees it for what it is.
+      if (!interrupt_requested()) *pressed = true;
     }).detach();
   }
   bool pressed() const { return *pressed_; }
@@ -74,7 +76,13 @@ struct Shelf {
 };
 
 // How one cartridge, or a wait between two, ended.
-enum class Step { shelved, skipped, reader_gone, stopped, ended };
+enum class Step {
+  done,         // the cartridge is on the shelf, or was passed over with a line that says why
+  reader_gone,  // before the cartridge was done
+  reader_back,  // plugged in again, and open
+  stopped,      // q
+  ended,        // an interrupt, or a reader that never stops sending
+};
 
 struct StepEnd {
   Step step;
@@ -82,7 +90,7 @@ struct StepEnd {
 };
 
 StepEnd from_job(JobEnd end) {
-  if (end == JobEnd::done) return {Step::shelved};
+  if (end == JobEnd::done) return {Step::done};
   if (end == JobEnd::reader_gone) return {Step::reader_gone};
   return {Step::ended, end};
 }
@@ -162,7 +170,7 @@ StepEnd back_up_cartridge(Shelf &shelf) {
   const DumpJob rom = dump_image(shelf.line, shelf.events, header, title,
                                  DumpRequest{ImageKind::rom, rom_file, true}, shelf.checks);
   if (rom.end != JobEnd::done) return from_job(rom.end);
-  if (!rom.dump) return {Step::skipped};  // no header: the line said why
+  if (!rom.dump) return {Step::done};  // no header: the line said why
   const DumpOutcome &image = *rom.dump;
   ShelfRow row;
   row.when = time_text(local_now());
@@ -196,7 +204,7 @@ StepEnd back_up_cartridge(Shelf &shelf) {
   }
   shelf.tally.count(row, status);
   tell_row(shelf, row, image.known_good ? image.known_good->game : "");
-  return {Step::shelved};
+  return {Step::done};
 }
 
 // Until the reader is found gone (unless it is already), then until its
@@ -228,7 +236,7 @@ StepEnd wait_for_swap(Shelf &shelf, const StopKey &key, bool gone) {
     if (RS232_DeviceIsThere(line.port)) {
       if (RS232_OpenComport(line.port, bdrate) == 0) {
         line.settling = false;
-        return {Step::shelved};
+        return {Step::reader_back};
       }
       delay_ms(AFTER_FAILED_OPEN_MS);
     }
@@ -260,7 +268,7 @@ int run_shelf(const ParsedCommandLine &command, Shelf &shelf, Checks &checks) {
   }
   checks.report_images = true;
   const StopKey key;
-  StepEnd step{Step::shelved};
+  StepEnd step{Step::done};
   for (;;) {
     step = back_up_cartridge(shelf);
     if (step.step == Step::ended) break;
@@ -269,10 +277,10 @@ int run_shelf(const ParsedCommandLine &command, Shelf &shelf, Checks &checks) {
                        "The reader went away before this cartridge was done: it is not on the "
                        "shelf.");
     }
-    std::printf("\n\n%s\n", SWAP_PROMPT);
+    std::printf(step.step == Step::reader_gone ? "\n%s\n" : "\n\n%s\n", SWAP_PROMPT);
     std::fflush(stdout);
     step = wait_for_swap(shelf, key, step.step == Step::reader_gone);
-    if (step.step != Step::shelved) break;
+    if (step.step != Step::reader_back) break;
   }
   int status = shelf.tally.exit_status;
   if (step.step == Step::ended) status = end_of_job(step.end, shelf.line, shelf.events);
