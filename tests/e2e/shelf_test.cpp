@@ -89,10 +89,12 @@ class ShelfTest : public EndToEndTest {
     return step;
   }
 
-  // q once the program asks for the next cartridge.
-  testing::AssertionResult stop_with_q(int status, std::string *printed = nullptr) {
+  // q once the program asks for the next cartridge, or the end of its input.
+  testing::AssertionResult stop_with_q(int status, std::string *printed = nullptr,
+                                       bool end_input = false) {
     testing::AssertionResult step = program().expect(kSwap, printed);
-    if (step) step = program().send_line("q");
+    if (step && end_input) program().close_input();
+    if (step && !end_input) step = program().send_line("q");
     if (step) step = program().exits_with(status);
     if (step) step = reader().stop();
     if (!step) step << "\nstderr:\n" << program_errors();
@@ -176,7 +178,7 @@ TEST_F(ShelfTest, UntrustedDumpIsSaidInTheRowTheTableAndTheStatus) {
   // The third dump is the save's second read.
   ASSERT_TRUE(start({}, {"shelf"}, {"--corrupt", "100", "--corrupt-read", "3"}));
   std::string printed;
-  ASSERT_TRUE(stop_with_q(3, &printed));
+  ASSERT_TRUE(stop_with_q(3, &printed, true));  // the end of the input stops it as q does
 
   EXPECT_THAT(printed, HasSubstr("\nOn the shelf: ALPHA as ALPHA.gb, not checked against a list, "
                                  "save ALPHA.sav; not to be trusted: back it up again.\n"));
@@ -208,6 +210,21 @@ TEST_F(ShelfTest, CtrlCMidDumpLeavesTheRowsSoFarIntact) {
                                                         "Saves:            0\n"));
   EXPECT_EQ(read_file(work() / "shelf.csv"), earlier);
   EXPECT_THAT(names_in(work()), ElementsAre("shelf.csv"));
+}
+
+// Ctrl-C while the loop waits for the reader: the row before stays, and
+// the line says what was stopped.
+TEST_F(ShelfTest, CtrlCWhileWaitingForTheReaderKeepsTheRowsSoFar) {
+  ASSERT_TRUE(make_rom(kNoSaveRam));
+  ASSERT_TRUE(start({}, {"shelf"}));
+  ASSERT_TRUE(program().expect(kSwap));
+  program().signal(SIGINT);
+  ASSERT_TRUE(program().exits_with(130));
+  ASSERT_TRUE(reader().stop());
+  EXPECT_THAT(program().transcript(),
+              HasSubstr(kSwap + "\nInterrupted while waiting for the reader: the shelf holds "
+                                "every cartridge before it.\n\nCartridges:       1\n"));
+  EXPECT_EQ(shelf_rows(work()).size(), 2u);
 }
 
 // With --json one object a cartridge on standard output, as its row.
