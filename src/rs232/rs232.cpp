@@ -115,6 +115,10 @@ int RS232_OpenComport(int comport_number, int baudrate) {
   return 1;
 }
 
+int RS232_DeviceIsThere(int comport_number) {
+  return in_range(comport_number) && rs232_platform_device_is_there(comport_number) ? 1 : 0;
+}
+
 int RS232_PollComport(int comport_number, unsigned char *buf, int size) {
   if (size <= 0 || !is_live(comport_number)) return 0;
   if (size > RS232_POLL_LIMIT) size = RS232_POLL_LIMIT;

@@ -51,6 +51,11 @@ void RS232_CloseComport(int comport_number);
 // Bytes still readable are delivered first. Closing keeps the answer; opening
 // the index again starts it afresh.
 int RS232_IsGone(int comport_number);
+// 1 when a device stands where the index opens, held by another program or
+// not: a path that leads to one, or a COM name the system knows. For waiting
+// on a reader that is plugged back in without trying to open it each time.
+int RS232_DeviceIsThere(int comport_number);
+
 // The system's words for why the port is gone; "" while it is not.
 const char *RS232_GoneReason(int comport_number);
 

@@ -26,6 +26,9 @@ int rs232_platform_read(int index, unsigned char *buf, int size);
 // take more; returns the count written, or -1 and the port is marked gone.
 int rs232_platform_write(int index, const unsigned char *buf, int size);
 
+// Whether a device stands where the index opens.
+bool rs232_platform_device_is_there(int index);
+
 // Releases the port and clears its table entry.
 void rs232_platform_close(int index);
 

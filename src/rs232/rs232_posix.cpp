@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -133,6 +134,11 @@ bool wait_writable(int index, std::chrono::steady_clock::time_point deadline) {
 std::string RS232_DevicePath(int comport_number) {
   if (comport_number < 0 || comport_number >= RS232_PORT_COUNT) return "";
   return device_path(comport_number);
+}
+
+bool rs232_platform_device_is_there(int index) {
+  struct stat found {};
+  return stat(device_path(index), &found) == 0;
 }
 
 OpenFailure rs232_platform_open(int index, int baudrate) {

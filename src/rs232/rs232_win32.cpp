@@ -97,6 +97,19 @@ std::string RS232_DevicePath(int comport_number) {
   return rs232_chosen_device(comport_number, comports[comport_number]);
 }
 
+bool rs232_platform_device_is_there(int index) {
+  const char *device = rs232_chosen_device(index, comports[index]);
+  // Asking for no access opens nothing: it only finds the device.
+  HANDLE found = CreateFileA(device, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             0, nullptr);
+  if (found != INVALID_HANDLE_VALUE) {
+    CloseHandle(found);
+    return true;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+}
+
 OpenFailure rs232_platform_open(int index, int /*baudrate: already in baudr*/) {
   const char *device = rs232_chosen_device(index, comports[index]);
   Cport[index] = CreateFileA(device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,

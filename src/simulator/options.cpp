@@ -92,6 +92,17 @@ const std::vector<Rule> &rules() {
        [](Draft &d, const std::string &v) { d.serve.link = v; }},
       {"--log", Mode::serve, "FILE", "append one line per event (commands, ends, faults)",
        [](Draft &d, const std::string &v) { d.serve.log = v; }},
+      {"--next", Mode::serve, "ROM.gb[,SAVE.sav]",
+       "on SIGUSR1 unplug, then come back on --link with this cartridge (repeatable, in order)",
+       [](Draft &d, const std::string &v) {
+         const std::size_t comma = v.find(',');
+         NextCartridge next{v.substr(0, comma), std::nullopt};
+         if (comma != std::string::npos) next.sav = v.substr(comma + 1);
+         if (next.rom.empty() || (next.sav && next.sav->empty())) {
+           throw UsageError("--next takes ROM.gb or ROM.gb,SAVE.sav, not \"" + v + "\"");
+         }
+         d.serve.next.push_back(next);
+       }},
       {"--title", Mode::serve, "TEXT", "the title in the header reply instead of the ROM's",
        [](Draft &d, const std::string &v) { d.serve.title = v; }},
       {"--camera", Mode::serve, nullptr,
@@ -251,6 +262,9 @@ ServeOptions finish_serve(Draft &draft) {
   if (behaviour.header_reply && header_changed) {
     throw UsageError("--header-reply-hex replaces the whole reply: no --title, --pad-title, "
                      "--header-split, --flaky-header or code option goes with it");
+  }
+  if (!draft.serve.next.empty() && !draft.serve.link) {
+    throw UsageError("--next needs --link, the name the reader comes back on");
   }
   if (behaviour.corrupt_read && !behaviour.corrupt) {
     throw UsageError("--corrupt-read needs --corrupt");

@@ -4,11 +4,18 @@
 #include <stdexcept>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "simulator/behaviour.h"
 #include "simulator/demo_cartridge.h"
 
 namespace sim {
+
+// A cartridge put in after the reader is unplugged (on SIGUSR1).
+struct NextCartridge {
+  std::string rom;
+  std::optional<std::string> sav;
+};
 
 struct ServeOptions {
   std::string rom;
@@ -18,6 +25,7 @@ struct ServeOptions {
   std::optional<std::string> title;
   bool camera = false;  // a Game Boy Camera in place of the ROM file
   Behaviour behaviour;
+  std::vector<NextCartridge> next;  // in order, each back on the same link
 };
 
 struct DemoOptions {

@@ -76,19 +76,21 @@ void write_output(int master, Reader &reader) {
   if (count < 0 && !transient(errno)) fail("write to the pty");
 }
 
-}  // namespace
+// How serving one cartridge ended.
+enum class Served { stopped, hung_up, swapped };
 
-void serve(const ServeOptions &options) {
-  Cartridge cartridge = options.camera ? camera_cartridge(options.sav, options.title)
-                                       : load_cartridge(options.rom, options.sav, options.title);
-  EventLog log(options.log);
-  StopSignal stop;
+// Plays the reader with `cartridge` in it on a pty of its own, behind the
+// link, until a signal or the hang-up its behaviour asks for. The first
+// announces its pty; the last is never followed by another.
+Served serve_cartridge(Cartridge cartridge, const ServeOptions &options,
+                       const std::optional<std::string> &sav, EventLog &log, StopSignal &stop,
+                       SwapSignal &swap, bool first, bool last) {
   Pty pty;
   Link link(options.link, pty.slave_path());
   Reader reader(
       std::move(cartridge), options.behaviour,
-      [&log](const std::string &event) { log.note(event); }, saver(options.sav));
-  announce(pty.slave_path());
+      [&log](const std::string &event) { log.note(event); }, saver(sav));
+  if (first) announce(pty.slave_path());
 
   std::optional<Clock::time_point> first_look, hang_up_by;
   for (;;) {
@@ -103,23 +105,50 @@ void serve(const ServeOptions &options) {
       if ((now >= *first_look && pty.unread() == 0) || now >= *hang_up_by) {
         pty.hang_up();
         log.note("hung up");
-        return;
+        return Served::hung_up;
       }
       wake = now + kDrainCheck;
     }
-    pollfd fds[] = {{stop.fd(), POLLIN, 0}, {pty.master(), 0, 0}};
-    if (reader.wants_input()) fds[1].events |= POLLIN;
-    if (reader.pending_output(now).size > 0) fds[1].events |= POLLOUT;
-    if (::poll(fds, 2, poll_timeout(wake, now)) < 0) {
+    pollfd fds[] = {{stop.fd(), POLLIN, 0}, {swap.fd(), POLLIN, 0}, {pty.master(), 0, 0}};
+    if (reader.wants_input()) fds[2].events |= POLLIN;
+    if (reader.pending_output(now).size > 0) fds[2].events |= POLLOUT;
+    if (::poll(fds, 3, poll_timeout(wake, now)) < 0) {
       if (errno == EINTR) continue;
       fail("poll");
     }
-    if (fds[0].revents != 0) return;
-    if ((fds[1].revents & POLLIN) != 0) read_input(pty.master(), reader);
-    if ((fds[1].revents & POLLOUT) != 0) write_output(pty.master(), reader);
-    if ((fds[1].revents & (POLLIN | POLLOUT)) == 0 && fds[1].revents != 0) {
+    if (fds[0].revents != 0) return Served::stopped;
+    if (fds[1].revents != 0) {
+      swap.clear();
+      pty.hang_up();
+      // After the last cartridge it stays unplugged, and ends as after any hang-up.
+      log.note(last ? "hung up" : "unplugged");
+      return Served::swapped;
+    }
+    if ((fds[2].revents & POLLIN) != 0) read_input(pty.master(), reader);
+    if ((fds[2].revents & POLLOUT) != 0) write_output(pty.master(), reader);
+    if ((fds[2].revents & (POLLIN | POLLOUT)) == 0 && fds[2].revents != 0) {
       throw std::runtime_error("the pty broke down");
     }
+  }
+}
+
+}  // namespace
+
+void serve(const ServeOptions &options) {
+  Cartridge cartridge = options.camera ? camera_cartridge(options.sav, options.title)
+                                       : load_cartridge(options.rom, options.sav, options.title);
+  EventLog log(options.log);
+  StopSignal stop;
+  SwapSignal swap;
+  std::optional<std::string> sav = options.sav;
+  for (std::size_t next = 0;; ++next) {
+    const Served served = serve_cartridge(std::move(cartridge), options, sav, log, stop, swap,
+                                          next == 0, next == options.next.size());
+    if (served != Served::swapped || next == options.next.size()) return;
+    const NextCartridge &coming = options.next[next];
+    cartridge = load_cartridge(coming.rom, coming.sav, std::nullopt);
+    sav = coming.sav;
+    log.note("plugged in " + coming.rom);
   }
 }
 

@@ -6,19 +6,20 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 namespace sim {
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
-int pipe_ends[2] = {-1, -1};
+// The write end of the pipe each signal is turned into.
+int write_ends[NSIG];
 
-extern "C" void on_stop(int) {
+extern "C" void on_signal(int signal) {
   int saved = errno;
   char mark = 1;
   // A full pipe already says it all.
-  [[maybe_unused]] ssize_t ignored = ::write(pipe_ends[1], &mark, 1);
+  [[maybe_unused]] ssize_t ignored = ::write(write_ends[signal], &mark, 1);
   errno = saved;
 }
 
@@ -32,32 +33,40 @@ void set_flags(int fd) {
 
 }  // namespace
 
-StopSignal::StopSignal() {
-  if (::pipe(pipe_ends) != 0) {
+SignalPipe::SignalPipe(std::vector<int> signals) : signals_(std::move(signals)) {
+  if (::pipe(ends_) != 0) {
     throw std::system_error(errno, std::generic_category(), "pipe for signals");
   }
-  set_flags(pipe_ends[0]);
-  set_flags(pipe_ends[1]);
+  set_flags(ends_[0]);
+  set_flags(ends_[1]);
   struct sigaction action {};
-  action.sa_handler = on_stop;
+  action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
-  for (int signal : kStopSignals) {
+  for (int signal : signals_) {
+    write_ends[signal] = ends_[1];
     if (::sigaction(signal, &action, nullptr) != 0) {
       throw std::system_error(errno, std::generic_category(), "sigaction");
     }
   }
 }
 
-StopSignal::~StopSignal() {
+SignalPipe::~SignalPipe() {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  for (int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
-  ::close(pipe_ends[0]);
-  ::close(pipe_ends[1]);
-  pipe_ends[0] = pipe_ends[1] = -1;
+  for (int signal : signals_) ::sigaction(signal, &action, nullptr);
+  ::close(ends_[0]);
+  ::close(ends_[1]);
 }
 
-int StopSignal::fd() const { return pipe_ends[0]; }
+void SignalPipe::clear() {
+  char marks[64];
+  while (::read(ends_[0], marks, sizeof marks) > 0) {
+  }
+}
+
+StopSignal::StopSignal() : SignalPipe({SIGTERM, SIGINT, SIGHUP}) {}
+
+SwapSignal::SwapSignal() : SignalPipe({SIGUSR1}) {}
 
 }  // namespace sim

@@ -89,6 +89,8 @@ testing::AssertionResult Reader::caught_up() {
   return wait_for_log("unknown " + probe);
 }
 
+void Reader::unplug() { child_->signal(SIGUSR1); }
+
 testing::AssertionResult Reader::stop() {
   // Once unplugged it ends by itself; a signal then could catch it on its way out.
   if (!logged("hung up")) child_->signal(SIGTERM);

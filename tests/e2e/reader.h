@@ -30,6 +30,10 @@ class Reader {
   // out on the line.
   testing::AssertionResult caught_up();
 
+  // Unplugs it (SIGUSR1): with a cartridge of --next left, it comes back on
+  // its link with that one.
+  void unplug();
+
   // Ends it as its owner would (SIGTERM) and waits, or only waits when it has
   // hung up and so ends by itself; files it writes are complete afterwards.
   testing::AssertionResult stop();

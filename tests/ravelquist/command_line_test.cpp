@@ -110,6 +110,8 @@ TEST(ParseCommandLine, TakesACommandWithItsFileAndOptions) {
       {{"--yes", "write-save", "--", "-old.sav"}, Command::write_save, "-old.sav"},
       {{"--", "dump-rom", "--json"}, Command::dump_rom, "--json"},
       {{"-C", "shelf", "--", "info"}, Command::info, nullptr},
+      {{"shelf"}, Command::shelf, nullptr},
+      {{"--json", "shelf", "backups/gb"}, Command::shelf, "backups/gb"},
   };
   for (const auto &c : cases) {
     const ParsedCommandLine parsed = parse_command_line(c.arguments);
@@ -142,6 +144,7 @@ TEST(ParseCommandLine, RefusesCommandsItCanNotRun) {
       {{"erase-save", "x.sav"}, "unexpected argument \"x.sav\""},
       {{"dump-rom", "a.gb", "b.gb"}, "unexpected argument \"b.gb\""},
       {{"dump-ram"}, "unexpected argument \"dump-ram\""},
+      {{"shelf", "a", "b"}, "unexpected argument \"b\""},
       {{"--progress", "dots", "info"}, "--progress takes marks, bar or none, not \"dots\""},
       {{"--passes", "4", "dump-rom"}, "--passes takes 1, 2 or 3, not \"4\""},
       {{"--passes=0"}, "--passes takes 1, 2 or 3, not \"0\""},
@@ -182,7 +185,7 @@ TEST(CommandWords, EachWordIsItsCommand) {
     if (word.writes_cartridge) writing.push_back(word.name);
     if (!word.needs_reader) without_reader.push_back(word.name);
   }
-  EXPECT_EQ(command_words().size(), 8u);
+  EXPECT_EQ(command_words().size(), 9u);
   EXPECT_EQ(writing, (std::vector<std::string>{"write-save", "erase-save"}));
   EXPECT_EQ(without_reader, (std::vector<std::string>{"photos", "verify"}));
 }

@@ -158,6 +158,8 @@ int read_input_byte() {
   return std::getchar();
 }
 
+int RS232_DeviceIsThere(int) { return fake::meets_unplugged_line() ? 0 : 1; }
+
 int RS232_PollComport(int, unsigned char *buf, int size) {
   fake::State &s = fake::state();
   ++s.polls;

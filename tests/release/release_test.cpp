@@ -244,16 +244,16 @@ TEST_P(Completion, OffersWhatTheCommandLineTakesThere) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, Completion,
     testing::Values(
-        CompletionCase{"", {"doctor", "dump-rom", "dump-save", "erase-save", "info", "photos", "verify",
-                            "write-save"}},
+        CompletionCase{"", {"doctor", "dump-rom", "dump-save", "erase-save", "info", "photos", "shelf",
+                            "verify", "write-save"}},
         // photos takes of the options before it only -C (and --no-pause).
-        CompletionCase{"--yes ", {"doctor", "dump-rom", "dump-save", "erase-save", "info", "verify",
-                                   "write-save"}},
+        CompletionCase{"--yes ", {"doctor", "dump-rom", "dump-save", "erase-save", "info", "shelf",
+                                   "verify", "write-save"}},
         CompletionCase{"-C shelf --no-pause ", {"doctor", "dump-rom", "dump-save", "erase-save", "info",
-                                                "photos", "verify", "write-save"}},
+                                                "photos", "shelf", "verify", "write-save"}},
         // After "--" every word is the command word or its FILE.
         CompletionCase{"-- ", {"doctor", "dump-rom", "dump-save", "erase-save", "info", "photos",
-                               "verify", "write-save"}},
+                               "shelf", "verify", "write-save"}},
         CompletionCase{"dump-rom -- --", {}},
         CompletionCase{"doctor ", {}},  // it takes no FILE
         CompletionCase{"-- dump-rom no", {"nointro.dat", "notes.txt"}},
@@ -269,13 +269,14 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"--port=COM2", {"--port=COM2"}},  // as one word
         CompletionCase{"--port = COM2", {"COM2"}},       // "=" breaking words
         CompletionCase{"--dat no", {"nointro.dat", "notes.txt"}},
-        CompletionCase{"--verify ", {"doctor", "dump-rom", "dump-save", "erase-save", "info", "verify", "write-save"}},
+        CompletionCase{"--verify ", {"doctor", "dump-rom", "dump-save", "erase-save", "info", "shelf", "verify", "write-save"}},
         CompletionCase{"--progress ", {"bar", "marks", "none"}},
         CompletionCase{"--progress =", {"bar", "marks", "none"}},  // the cursor after "="
         CompletionCase{"--progress=n", {"--progress=none"}},
         CompletionCase{"--passes ", {"1", "2", "3"}},
         CompletionCase{"--passes 2 ",
-                       {"doctor", "dump-rom", "dump-save", "erase-save", "info", "verify", "write-save"}},
+                       {"doctor", "dump-rom", "dump-save", "erase-save", "info", "shelf", "verify",
+                        "write-save"}},
         CompletionCase{"-C ", {"pictures", "shelf"}},
         CompletionCase{"--directory=sh", {"--directory=shelf"}},
         CompletionCase{"dump-rom no", {"nointro.dat", "notes.txt"}},
@@ -292,6 +293,9 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"-C shelf verify ", {"TETRIS.gb"}},
         CompletionCase{"verify --rename shelf/TETRIS.gb sh", {"shelf"}},
         CompletionCase{"verify --missing ", {}},
+        // shelf takes one folder.
+        CompletionCase{"shelf ", {"pictures", "shelf"}},
+        CompletionCase{"shelf shelf ", {}},
         CompletionCase{"photos ", {"POKEMON RED.sav", "pictures", "shelf"}},
         CompletionCase{"photos T", {"TETRIS.srm"}},
         CompletionCase{"photos --", {"--deleted", "--help", "--output", "--palette", "--scale"}},

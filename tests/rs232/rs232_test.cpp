@@ -248,6 +248,26 @@ TEST(OpenComport, OpensTheDeviceChosenForTheIndex) {
   EXPECT_EQ(result, 1);
 }
 
+// What the loop waiting for a reader plugged back in looks at: the device
+// itself, also while another program holds it.
+TEST(DeviceIsThere, WhileTheDeviceStandsWhereTheIndexOpens) {
+  EXPECT_EQ(RS232_DeviceIsThere(RS232_PORT_COUNT), 0);
+  route_port(3, "/nonexistent/ttyUSB3");
+  EXPECT_EQ(RS232_DeviceIsThere(3), 0);
+  {
+    PtyPair pty;
+    RS232_SetDevice(3, pty.slave_path().c_str());
+    EXPECT_EQ(RS232_DeviceIsThere(3), 1);
+    int result = -1;
+    output_of(RS232_OpenComport, 3, 57600, result);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(RS232_DeviceIsThere(3), 1);
+    RS232_CloseComport(3);
+  }
+  RS232_SetDevice(3, nullptr);
+  EXPECT_EQ(RS232_DeviceIsThere(3), 0);
+}
+
 TEST(OpenComport, DoesNotHoldADeviceItFailedToConfigure) {
   int result = -1;
   ASSERT_EQ(open_port(0, "/dev/null", 57600, result), "unable to set comport dcb settings\n");

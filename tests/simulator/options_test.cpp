@@ -62,7 +62,11 @@ TEST(CommandLine, ServeTakesEveryOption) {
                        "--gap-every",
                        "4096",
                        "--gap-ms",
-                       "250"});
+                       "250",
+                       "--next",
+                       "b.gb",
+                       "--next",
+                       "a.gb,later.sav"});
   ASSERT_TRUE(std::holds_alternative<ServeOptions>(parsed));
   const ServeOptions &serve = std::get<ServeOptions>(parsed);
   EXPECT_EQ(serve.rom, "a.gb");
@@ -89,6 +93,11 @@ TEST(CommandLine, ServeTakesEveryOption) {
   EXPECT_EQ(b.announced_ram_code, 0);
   EXPECT_EQ(b.gap_every, 4096u);
   EXPECT_EQ(b.gap.count(), 250);
+  ASSERT_EQ(serve.next.size(), 2u);
+  EXPECT_EQ(serve.next[0].rom, "b.gb");
+  EXPECT_EQ(serve.next[0].sav, std::nullopt);
+  EXPECT_EQ(serve.next[1].rom, "a.gb");
+  EXPECT_EQ(serve.next[1].sav, "later.sav");
 }
 
 TEST(CommandLine, HeaderReplyTakesAnyBytesInHex) {
@@ -199,6 +208,9 @@ TEST(CommandLine, RefusesWhatCannotBeMeant) {
       {"--rom", "a.gb", "--header-reply-hex", "0d0a", "--header-split"},
       {"--rom", "a.gb", "--title", "X", "--header-reply-hex", "0d0a"},
       {"--rom", "a.gb", "--header-reply-hex", "0d0a", "--ram-code", "1"},
+      {"--rom", "a.gb", "--next", "b.gb"},  // nowhere to come back on
+      {"--rom", "a.gb", "--link", "l", "--next", ",b.sav"},
+      {"--rom", "a.gb", "--link", "l", "--next", "b.gb,"},
       {"--rom", "a.gb", "--make-demo", "d.gb"},
       {"--make-demo", "d.gb", "--paced"},
       {"--demo-title", "X"},

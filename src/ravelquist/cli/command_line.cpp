@@ -81,6 +81,8 @@ const std::vector<CommandWord> commands_table = {
      "check images against the lists and their own headers (no reader)"},
     {Command::doctor, "doctor", Operands::none, true, false,
      "check the port, the system and the reader, and say what to do"},
+    {Command::shelf, "shelf", Operands::optional_folder, true, false,
+     "back up one cartridge after another into DIR, the reader unplugged between"},
 };
 
 const CommandWord *find_command(const std::string &word) {
@@ -172,6 +174,8 @@ std::string command_synopsis(const CommandWord &word) {
       return PHOTOS_SYNOPSIS;
     case Operands::files:
       return "[FILE|DIR]...";
+    case Operands::optional_folder:
+      return "[DIR]";
   }
   return "";
 }

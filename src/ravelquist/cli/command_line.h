@@ -4,7 +4,9 @@
 #include <vector>
 
 // The command words, each run once without the menu.
-enum class Command { info, dump_rom, dump_save, write_save, erase_save, photos, verify, doctor };
+enum class Command {
+  info, dump_rom, dump_save, write_save, erase_save, photos, verify, doctor, shelf
+};
 
 // What follows a command word.
 enum class Operands {
@@ -13,6 +15,7 @@ enum class Operands {
   file,
   own_command_line,  // all the words after it, options or not, are its own
   files,             // any number of FILEs and DIRs
+  optional_folder,   // one DIR, or none for the working folder
 };
 
 // What a command word is.
@@ -32,7 +35,7 @@ const std::vector<CommandWord> &command_words();
 const CommandWord &command_word(Command command);
 
 // What follows the word in help and usage: "[FILE]", "FILE", photos' own
-// options, "[FILE|DIR]..." or nothing.
+// options, "[FILE|DIR]...", "[DIR]" or nothing.
 std::string command_synopsis(const CommandWord &word);
 
 // What the command line asks for.
@@ -46,7 +49,7 @@ struct CommandLine {
   bool verify = false;                 // read written saves back
   bool backup = false;                 // the menu keeps the cartridge's save before a write
 
-  // A one-shot command instead of the menu, and its file.
+  // A one-shot command instead of the menu, and its file (shelf's DIR).
   std::optional<Command> command;
   std::optional<std::string> file;
   // The words after a command with a command line of its own (photos),

@@ -11,6 +11,7 @@
 #include "ravelquist/cli/command_json.h"
 #include "ravelquist/cli/doctor_command.h"
 #include "ravelquist/cli/photos_command.h"
+#include "ravelquist/cli/shelf_command.h"
 #include "ravelquist/cli/verify_command.h"
 #include "ravelquist/images/image_name.h"
 #include "ravelquist/jobs/dump_image.h"
@@ -107,6 +108,8 @@ int run_job(Job &job) {
       break;  // no job on the reader: run_command runs them before any
     case Command::doctor:
       break;  // run_command runs its queries and checks on their own
+    case Command::shelf:
+      break;  // not one job: run_command runs them
   }
   return STATUS_REFUSED;
 }
@@ -173,6 +176,7 @@ int run_command(const ParsedCommandLine &command) {
   if (*options.command == Command::doctor && !options.help && !options.version && !options.list) {
     return run_doctor_command(command);
   }
+  if (*options.command == Command::shelf) return run_shelf_command(command);
   std::FILE *json_output = nullptr;
   if (command.options.json) {
     json_output = divert_output_to_errors();
