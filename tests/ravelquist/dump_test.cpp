@@ -291,19 +291,38 @@ TEST_F(WriteToFile, StopsAStreamThatRunsPast8MiB) {
   EXPECT_LT(kept.size(), (8u << 20) + RS232_POLL_LIMIT);
 }
 
+// The line names an earlier image only when there is one; the line keeps
+// how much of the announced image the reader has still to send.
 TEST_F(WriteToFile, RemovesThePartAndKeepsTheEarlierImageWhenInterrupted) {
-  write_file("GAME.gb", earlier);
-  fake::set_reader(streaming(make_test_rom(65536), Stream{4000, 100}));
-  fake::interrupt_at(1000);
-  std::string printed = dump(announcing(1));
-  EXPECT_EQ(end, JobEnd::interrupted);
-  EXPECT_EQ(printed.substr(printed.find('\n')),
-            "\nInterrupted: the dump was stopped and not saved; an earlier GAME.gb is left as it "
-            "was.");
-  EXPECT_EQ(read_file("GAME.gb"), earlier);
-  EXPECT_FALSE(file_exists("GAME.gb.part"));
-  EXPECT_FALSE(file_exists("GAME.gb.bad"));
-  EXPECT_LE(fake::now_ms(), 1000);
+  const struct {
+    bool earlier_image;
+    const char *said;
+  } cases[] = {
+      {true, "\nInterrupted: the dump was stopped and not saved; an earlier GAME.gb is left as it "
+             "was."},
+      {false, "\nInterrupted: the dump was stopped and not saved."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.said);
+    fake::reset();
+    line = ReaderLine{};
+    std::filesystem::remove("GAME.gb");
+    if (c.earlier_image) write_file("GAME.gb", earlier);
+    fake::set_reader(streaming(make_test_rom(65536), Stream{4000, 100}));
+    fake::interrupt_at(1000);
+    std::string printed = dump(announcing(1));
+    EXPECT_EQ(end, JobEnd::interrupted);
+    EXPECT_EQ(printed.substr(printed.find('\n')), c.said);
+    EXPECT_EQ(file_exists("GAME.gb"), c.earlier_image);
+    if (c.earlier_image) {
+      EXPECT_EQ(read_file("GAME.gb"), earlier);
+    }
+    EXPECT_FALSE(file_exists("GAME.gb.part"));
+    EXPECT_FALSE(file_exists("GAME.gb.bad"));
+    EXPECT_LE(fake::now_ms(), 1000);
+    EXPECT_EQ(line.rest_to_come, 65536 - outcome.bytes);
+    EXPECT_GT(outcome.bytes, 0);
+  }
 }
 
 TEST_F(WriteToFile, SaysWhereTheImageIsWhenItCannotReplaceTheEarlierOne) {

@@ -36,8 +36,8 @@ struct State {
   long long unplug_at_ms = -1;
   std::string gone_reason;
   bool found_gone = false;
-  long long interrupt_at_ms = -1;
-  int interrupt_signal = 0;
+  std::vector<long long> interrupts_at_ms;  // in the order given
+  int interrupt_signal = 0;                 // the first one's
   bool deferring = false;
   bool asked_while_deferred = false;
 };
@@ -79,8 +79,8 @@ void unplug_at(long long at_ms, const std::string &reason) {
 }
 
 void interrupt_at(long long at_ms, int signal_number) {
-  state().interrupt_at_ms = at_ms;
-  state().interrupt_signal = signal_number;
+  if (state().interrupts_at_ms.empty()) state().interrupt_signal = signal_number;
+  state().interrupts_at_ms.push_back(at_ms);
 }
 
 
@@ -139,17 +139,21 @@ void defer_interrupts() { fake::state().deferring = true; }
 
 void restore_interrupts() { fake::state().deferring = false; }
 
+int interrupt_count() {
+  const fake::State &s = fake::state();
+  int count = 0;
+  for (long long at_ms : s.interrupts_at_ms) count += s.now_ms >= at_ms ? 1 : 0;
+  return count;
+}
+
 bool interrupt_requested() {
   fake::State &s = fake::state();
-  bool pressed = s.interrupt_at_ms >= 0 && s.now_ms >= s.interrupt_at_ms;
+  bool pressed = interrupt_count() > 0;
   if (pressed) s.asked_while_deferred = s.deferring;
   return pressed;
 }
 
-int interrupt_signal() {
-  const fake::State &s = fake::state();
-  return s.interrupt_at_ms >= 0 && s.now_ms >= s.interrupt_at_ms ? s.interrupt_signal : 0;
-}
+int interrupt_signal() { return interrupt_count() > 0 ? fake::state().interrupt_signal : 0; }
 
 // The keys come from the input that set_input gives; an interrupt that is
 // due ends the wait for one, as it does at a real prompt.

@@ -35,7 +35,8 @@ void set_reader(Reader reader);
 // fail, and the port is found gone with `reason` at the first poll or send.
 void unplug_at(long long at_ms, const std::string &reason = "Input/output error");
 
-// Ctrl-C (or the signal given) comes at `at_ms`.
+// Ctrl-C (or the signal given) comes at `at_ms`; given again, one more comes
+// then, and the first one's signal is the one told.
 void interrupt_at(long long at_ms, int signal_number = 2);
 // Whether the program was deferring interrupts when it last asked for one.
 bool asked_while_deferred();

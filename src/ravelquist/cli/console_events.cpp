@@ -4,6 +4,7 @@
 
 #include "host/host.h"
 #include "ravelquist/console.h"
+#include "ravelquist/link/rest_of_dump.h"
 
 void ConsoleEvents::line(const JobLine &line) {
   const char *text = line.text.c_str();
@@ -56,7 +57,8 @@ int end_of_job(JobEnd end, const ReaderLine &line, JobEvents &events) {
   if (end == JobEnd::reader_gone) {
     events.say(LineKind::reader_gone, reader_gone_line(line));
   } else if (end == JobEnd::interrupted) {
-    std::printf("\n");  // the report's line is the last one
+    await_rest_of_dump(line, events);
+    std::printf("\n");  // the report's line, or the wait's, is the last one
   }
   std::fflush(stdout);
   return exit_status(end);
