@@ -381,10 +381,9 @@ TEST_F(CommandTest, FindingsHoldEveryLineOfAFailedOpen) {
   const std::vector<std::string> findings = json::parse(program().transcript())["findings"];
   EXPECT_EQ(findings, shown_findings(program_errors())) << program_errors();
   ASSERT_FALSE(findings.empty());
-  EXPECT_EQ(findings.front(), "Can not open comport");
-  EXPECT_EQ(findings.back(),
-            "Choose the reader's port with its index in config.ini (the COM number minus one), "
-            "or with --port.");
+  // The serial layer's own line is among them, and the advice ends them.
+  EXPECT_EQ(findings.front(), "unable to open comport");
+  EXPECT_EQ(findings.back() + "\n", choose_port(lane()));
 }
 
 // The report of the save kept before a write is the command's report.

@@ -29,6 +29,7 @@ struct State {
   bool fail_opens = false;
   std::string failed_device;
   std::string failed_reason;
+  RS232_OpenFault failed_fault = RS232_OpenFault::none;
   long long line_errors_at_ms = -1;
   long line_errors = 0;
   std::string chosen_devices[RS232_PORT_COUNT];
@@ -107,8 +108,9 @@ size_t unread_bytes() {
 
 const std::vector<int> &opened() { return state().opened; }
 
-void fail_opens(const std::string &device, const std::string &reason) {
+void fail_opens(const std::string &device, const std::string &reason, RS232_OpenFault fault) {
   state().fail_opens = true;
+  state().failed_fault = fault;
   state().failed_device = device;
   state().failed_reason = reason;
 }
@@ -192,11 +194,9 @@ void RS232_cputs(int port, const char *text) {
   for (; *text != '\0'; ++text) RS232_SendByte(port, static_cast<unsigned char>(*text));
 }
 
-int RS232_OpenComport(int comport_number, int) {
+const char *RS232_OpenComportQuietly(int comport_number, int) {
   fake::state().opened.push_back(comport_number);
-  if (!fake::state().fail_opens) return 0;
-  std::printf("unable to open comport\n");
-  return 1;
+  return fake::state().fail_opens ? "unable to open comport" : nullptr;
 }
 
 void RS232_SetDevice(int comport_number, const char *device) {
@@ -210,7 +210,7 @@ int RS232_IsGone(int) { return fake::state().found_gone ? 1 : 0; }
 RS232_OpenFailure RS232_LastOpenFailure(int) {
   const fake::State &s = fake::state();
   if (!s.fail_opens) return {};
-  return {RS232_OpenFault::missing, s.failed_device, s.failed_reason};
+  return {s.failed_fault, s.failed_device, s.failed_reason};
 }
 
 long RS232_LineErrors(int) {

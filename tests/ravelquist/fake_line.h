@@ -59,7 +59,8 @@ void line_errors_at(long long at_ms, long count);
 // The port's open: the indices opened, in order, and what the next open gives.
 const std::vector<int> &opened();
 void fail_opens(const std::string &device = "/dev/ttyUSB0",
-                const std::string &reason = "No such file or directory");
+                const std::string &reason = "No such file or directory",
+                RS232_OpenFault fault = RS232_OpenFault::missing);
 // The device RS232_SetDevice gave an index; "" for none.
 std::string chosen_device(int index);
 // What the port listing finds: ports without USB ids, each named by its

@@ -109,7 +109,7 @@ int run_job(Job &job) {
 }
 
 int run(const ParsedCommandLine &command, CommandRecord &record, ReaderLine &line,
-        JobEvents &events) {
+        JobEvents &events, ConsoleEvents &console) {
   const CommandLine &options = command.options;
   const CommandWord &word = command_word(*options.command);
   if (word.writes_cartridge && !options.yes && !is_terminal(ConsoleStream::input)) {
@@ -149,7 +149,7 @@ int run(const ParsedCommandLine &command, CommandRecord &record, ReaderLine &lin
       record.header = job.header.codes;
     }
     result = run_job(job);
-    if (*options.command != Command::info && job.line_open) std::printf("\n");
+    if (job.line_open) console.end_output_line();
   }
   std::fflush(stdout);
   RS232_CloseComport(line.port);
@@ -175,12 +175,12 @@ int run_command(const ParsedCommandLine &command) {
       return STATUS_REFUSED;
     }
   }
-  ConsoleEvents console(command.options.yes);
+  ConsoleEvents console(command.options.yes, ErrorLines::to_error_stream);
   JsonEvents json(console);
   ReaderLine line;
   CommandRecord record;
   record.command = command_word(*command.options.command).name;
-  record.exit_status = run(command, record, line, json);
+  record.exit_status = run(command, record, line, json, console);
   std::fflush(stdout);
   if (json_output != nullptr) {
     record.port = line.name;
