@@ -12,6 +12,7 @@
 
 #include "fake_line.h"
 #include "ravelquist/cli/console_events.h"
+#include "ravelquist/jobs/dump_image.h"
 #include "host/part_file.h"
 #include "ravelquist/known_good/dump_hash.h"
 #include "rs232/rs232.h"
@@ -821,4 +822,39 @@ TEST_F(WriteToFile, TrustsAStrangeLogoOnlyWhenAListVerifiesIt) {
     EXPECT_EQ(outcome.trusted, c.trusted);
     EXPECT_EQ(read_file("GAME.gb"), c.trusted ? c.image : earlier);
   }
+}
+
+// A command's clean dump ends with one line: the file, its size and what
+// it is trusted by; a dump that is not clean gets none.
+TEST(WrittenLine, SaysWhatWasWrittenAndWhyItIsTrusted) {
+  const auto outcome = [](bool trusted, ImagePlace place, std::optional<KnownGoodVerdict> verdict,
+                          int passes) {
+    DumpOutcome dump;
+    dump.file = "GAME.gb";
+    dump.bytes = 32768;
+    dump.trusted = trusted;
+    dump.place = place;
+    dump.passes.passes = passes;
+    if (verdict) dump.known_good = KnownGoodMatch{*verdict, "Game", "No-Intro"};
+    return dump;
+  };
+  const struct {
+    const char *what;
+    DumpOutcome dump;
+    std::optional<std::string> line;
+  } cases[] = {
+      {"verified", outcome(true, ImagePlace::own_name, KnownGoodVerdict::verified, 1),
+       "Wrote GAME.gb: 32768 bytes, verified against No-Intro."},
+      {"not listed", outcome(true, ImagePlace::own_name, KnownGoodVerdict::not_listed, 1),
+       "Wrote GAME.gb: 32768 bytes, trusted by its header, but not in the known-good lists."},
+      {"no lists", outcome(true, ImagePlace::own_name, std::nullopt, 1),
+       "Wrote GAME.gb: 32768 bytes, trusted by its header."},
+      {"two passes", outcome(true, ImagePlace::own_name, std::nullopt, 2),
+       "Wrote GAME.gb: 32768 bytes, trusted by its header and 2 reads that agree."},
+      {"bad dump", outcome(true, ImagePlace::own_name, KnownGoodVerdict::bad_dump, 1),
+       std::nullopt},
+      {"untrusted", outcome(false, ImagePlace::bad, std::nullopt, 1), std::nullopt},
+      {"kept as part", outcome(true, ImagePlace::part, std::nullopt, 1), std::nullopt},
+  };
+  for (const auto &c : cases) EXPECT_EQ(written_line(c.dump), c.line) << c.what;
 }

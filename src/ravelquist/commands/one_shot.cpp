@@ -56,6 +56,10 @@ int run_dump(Job &job, ImageKind kind) {
   }
   record.report = dumped.report;
   if (dumped.end != JobEnd::done) return ended(job, dumped.end);
+  if (dumped.exit_status == 0 && record.dump) {
+    // A script's log ends with what was written, after the report and notes.
+    if (const auto written = written_line(*record.dump)) job.events.say(LineKind::finding, *written);
+  }
   return dumped.exit_status;
 }
 
