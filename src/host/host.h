@@ -36,6 +36,9 @@ bool interrupt_requested();
 // The signal behind the first such interrupt (SIGINT for every console event
 // on Windows); 0 while none came.
 int interrupt_signal();
+// How many interrupts came since the last defer_interrupts(): a wait that
+// the first one began, a second one ends.
+int interrupt_count();
 
 // The next byte of standard input, or EOF at its end. While interrupts are
 // deferred, an interrupt ends the wait for it: EOF then too, and

@@ -16,10 +16,12 @@
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;  // the signal number
+volatile std::sig_atomic_t interrupts = 0;   // how many came
 
 // The others are blocked while it runs, so the first signal stays.
 void note_interrupt(int signal_number) {
   if (interrupted == 0) interrupted = signal_number;
+  interrupts = interrupts + 1;
 }
 
 // SIGHUP: the terminal window was closed, or the ssh session dropped.
@@ -80,6 +82,7 @@ ConsoleFacts host_console_facts() { return {}; }
 
 void defer_interrupts() {
   interrupted = 0;
+  interrupts = 0;
   struct sigaction handling {};
   handling.sa_handler = note_interrupt;
   handling.sa_mask = interrupt_set();
@@ -102,6 +105,8 @@ void restore_interrupts() {
 bool interrupt_requested() { return interrupted != 0; }
 
 int interrupt_signal() { return interrupted; }
+
+int interrupt_count() { return interrupts; }
 
 int read_input_byte() {
   // The signals come in only during the wait itself, so that one between

@@ -20,6 +20,7 @@
 namespace {
 
 std::atomic<bool> interrupted{false};
+std::atomic<int> interrupts{0};  // how many came
 std::atomic<bool> deferring{false};
 // Set with `interrupted`, for the waits that an interrupt ends.
 HANDLE interrupt_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -118,6 +119,7 @@ BOOL WINAPI note_interrupt(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
       interrupted = true;
+      ++interrupts;
       SetEvent(interrupt_event);
       return TRUE;
     // Windows ends the process as soon as this returns: the run stops at its
@@ -126,6 +128,8 @@ BOOL WINAPI note_interrupt(DWORD event) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       interrupted = true;
+      // Counted twice: no wait may outlast the grace the system gives.
+      interrupts += 2;
       SetEvent(interrupt_event);
       WaitForSingleObject(run_stopped,
                           event == CTRL_CLOSE_EVENT ? kCloseGraceMs : kSessionEndGraceMs);
@@ -245,6 +249,7 @@ ConsoleFacts host_console_facts() {
 
 void defer_interrupts() {
   interrupted = false;
+  interrupts = 0;
   ResetEvent(interrupt_event);
   ResetEvent(run_stopped);
   SetConsoleCtrlHandler(note_interrupt, TRUE);
@@ -260,6 +265,8 @@ void restore_interrupts() {
 bool interrupt_requested() { return interrupted; }
 
 int interrupt_signal() { return interrupted ? SIGINT : 0; }
+
+int interrupt_count() { return interrupts; }
 
 int read_input_byte() {
   static InputReader reader;

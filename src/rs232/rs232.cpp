@@ -91,27 +91,24 @@ void rs232_note_open_failure(int index, RS232_OpenFault fault, const char *devic
 
 void rs232_count_line_errors(int index, long count) { ports[index].line_errors += count; }
 
-int RS232_OpenComport(int comport_number, int baudrate) {
-  if (!in_range(comport_number)) {
-    std::printf("illegal comport number\n");
-    return 1;
-  }
+const char *RS232_OpenComportQuietly(int comport_number, int baudrate) {
+  if (!in_range(comport_number)) return "illegal comport number";
   open_failures[comport_number] = RS232_OpenFailure{};
   const char *mode = mode_string(baudrate);
-  if (mode == nullptr) {
-    std::printf("invalid baudrate\n");
-    return 1;
-  }
+  if (mode == nullptr) return "invalid baudrate";
   std::snprintf(baudr, sizeof baudr, "%s", mode);
 
   RS232_CloseComport(comport_number);  // an index opened twice must not leak its first port
   ports[comport_number] = PortState{};
   const char *message = failure_message(rs232_platform_open(comport_number, baudrate));
-  if (message == nullptr) {
-    ports[comport_number].open = true;
-    return 0;
-  }
-  std::printf("%s\n", message);
+  if (message == nullptr) ports[comport_number].open = true;
+  return message;
+}
+
+int RS232_OpenComport(int comport_number, int baudrate) {
+  const char *failed_step = RS232_OpenComportQuietly(comport_number, baudrate);
+  if (failed_step == nullptr) return 0;
+  std::printf("%s\n", failed_step);
   return 1;
 }
 

@@ -14,6 +14,9 @@ constexpr int RS232_POLL_LIMIT = 4096;  // most bytes one poll ever returns
 // 0 when the port is open and configured; 1 on any failure, after printing
 // one line that names the step that failed.
 int RS232_OpenComport(int comport_number, int baudrate);
+// The same without printing: nullptr when the port is open, else that line
+// ("unable to open comport"), for the caller to show where it shows errors.
+const char *RS232_OpenComportQuietly(int comport_number, int baudrate);
 
 // What stopped the most recent open of an index, as far as the system said.
 enum class RS232_OpenFault {
@@ -89,6 +92,13 @@ std::string RS232_DevicePath(int comport_number);
 constexpr int RS232_COM_LIMIT = 255;
 #else
 constexpr int RS232_COM_LIMIT = RS232_PORT_COUNT;
+#endif
+// Whether the system names its serial ports COMn (Windows), so that a port
+// index means something to the user; elsewhere they are device paths.
+#ifdef _WIN32
+constexpr bool RS232_COM_NAMES = true;
+#else
+constexpr bool RS232_COM_NAMES = false;
 #endif
 
 // A USB device's vendor and product ids.

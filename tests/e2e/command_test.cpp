@@ -126,7 +126,12 @@ TEST_P(DumpCommandTest, JsonAndReportHoldTheImagesHashes) {
   EXPECT_EQ(got["passes"], save ? 2 : 1);
   EXPECT_EQ(got["passes_agree"], save ? json(true) : json(nullptr));
   EXPECT_EQ(got["blank"], save ? json(false) : json(nullptr));
-  EXPECT_EQ(got["findings"], json::array({"Report: " + std::string(c.image) + ".txt."}));
+  // The dump's last line says what was written.
+  EXPECT_EQ(got["findings"],
+            json::array({"Report: " + std::string(c.image) + ".txt.",
+                         "Wrote " + std::string(c.image) + ": " + std::to_string(c.size) +
+                             " bytes, trusted by its header" +
+                             (save ? " and 2 reads that agree." : ".")}));
   EXPECT_EQ(got["known_good"]["verdict"], "none");
   EXPECT_TRUE(got["kept_earlier_as"].is_null());
   EXPECT_TRUE(got["save_backup"].is_null());
@@ -381,10 +386,9 @@ TEST_F(CommandTest, FindingsHoldEveryLineOfAFailedOpen) {
   const std::vector<std::string> findings = json::parse(program().transcript())["findings"];
   EXPECT_EQ(findings, shown_findings(program_errors())) << program_errors();
   ASSERT_FALSE(findings.empty());
-  EXPECT_EQ(findings.front(), "Can not open comport");
-  EXPECT_EQ(findings.back(),
-            "Choose the reader's port with its index in config.ini (the COM number minus one), "
-            "or with --port.");
+  // The serial layer's own line is among them, and the advice ends them.
+  EXPECT_EQ(findings.front(), "unable to open comport");
+  EXPECT_EQ(findings.back() + "\n", choose_port(lane()));
 }
 
 // The report of the save kept before a write is the command's report.
@@ -437,8 +441,10 @@ TEST_P(BlankSaveTest, IsKeptWithOneLine) {
   EXPECT_EQ(got["trusted"], true);
   EXPECT_EQ(got["findings"],
             json::array({std::string("The save RAM holds only ") +
-                         (GetParam() == '\0' ? "0x00" : "0xFF") +
-                         " bytes: the save is empty, or the cartridge's battery has run out."}));
+                             (GetParam() == '\0' ? "0x00" : "0xFF") +
+                             " bytes: the save is empty, or the cartridge's battery has run out.",
+                         "Wrote " + kSave +
+                             ": 8192 bytes, trusted by its header and 2 reads that agree."}));
   EXPECT_EQ(read_file(work() / kSave), blank);
 }
 
@@ -632,17 +638,21 @@ TEST_P(EarlierImageTest, IsKeptExactlyWhenTheBytesDiffer) {
   EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), read_file(rom())));
   const std::vector<std::string> kept = files_like(work(), kDatedRom);
   const json got = object();
+  const std::string written = "Wrote " + kRomImage + ": " +
+                              std::to_string(read_file(rom()).size()) +
+                              " bytes, trusted by its header.";
   if (GetParam().exists && !GetParam().same) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(read_file(work() / kept[0]), earlier);
     EXPECT_EQ(got["kept_earlier_as"], kept[0]);
     EXPECT_EQ(got["findings"], json::array({"The earlier " + kRomImage +
-                                            " holds other bytes, so it is kept as " + kept[0] +
-                                            "."}));
+                                                " holds other bytes, so it is kept as " +
+                                                kept[0] + ".",
+                                            written}));
   } else {
     EXPECT_TRUE(kept.empty());
     EXPECT_TRUE(got["kept_earlier_as"].is_null());
-    EXPECT_EQ(got["findings"], json::array());
+    EXPECT_EQ(got["findings"], json::array({written}));
   }
 }
 
@@ -738,3 +748,54 @@ TEST_F(NativeCommandTest, BarIsTheDefaultOnATerminal) {
 }
 
 }  // namespace
+
+// Without --json, a command's errors go to standard error, each line whole,
+// and its output keeps the rest; a clean dump's output ends with what was
+// written.
+struct StreamCase {
+  const char *name;
+  std::vector<std::string> reader_options;  // {"unopenable"}: COM1 cannot be opened
+  std::vector<std::string> arguments;
+  int status;
+  std::string error;        // on the error stream, never on the output; "": no error
+  std::string output_ends;  // how the output ends
+};
+
+class CommandStreamsTest : public CommandTest, public testing::WithParamInterface<StreamCase> {};
+
+TEST_P(CommandStreamsTest, ErrorsGoToTheErrorStreamAndTheRestToTheOutput) {
+  const StreamCase &c = GetParam();
+  write_file(work() / "new.sav", pattern_bytes(8192));
+  if (c.reader_options == std::vector<std::string>{"unopenable"}) {
+    wire(1, unopenable_device());
+    start_program_with(c.arguments);
+    ASSERT_TRUE(program().exits_with(c.status));
+  } else {
+    ASSERT_TRUE(run(c.arguments, c.status, c.reader_options));
+  }
+  const std::string out = program().transcript();
+  const std::string errors = program_error_lines();
+  if (c.error.empty()) {
+    EXPECT_THAT(errors, Not(HasSubstr("Wrote ")));  // Wine may put its own noise there
+  } else {
+    EXPECT_THAT(errors, HasSubstr(c.error));
+    EXPECT_THAT(out, Not(HasSubstr(c.error)));
+  }
+  EXPECT_THAT(out, testing::EndsWith(c.output_ends)) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandStreamsTest,
+    testing::Values(
+        StreamCase{"failed_open", {"unopenable"}, {"info"}, 1,
+                   "unable to open comport\nCan not open comport", banner(1)},
+        StreamCase{"refusal", {"--type-code", "19", "--ram-code", "0"},
+                   {"--yes", "write-save", "new.sav"}, 2,
+                   "The cartridge announces no save RAM, so there is nothing to write the save "
+                   "into. Nothing was sent.",
+                   "RAM size... None\n"},  // and no empty line after it
+        StreamCase{"reader_gone", {"--hang-up-after-bytes", "20000"}, {"dump-rom"}, 1,
+                   "The reader is gone (", "received 20000.\n"},
+        StreamCase{"clean_dump", {}, {"--progress", "none", "dump-rom"}, 0, "",
+                   "\nWrote RAVELQUIST DEMO.gb: 65536 bytes, trusted by its header.\n"}),
+    [](const testing::TestParamInfo<StreamCase> &info) { return info.param.name; });

@@ -85,6 +85,9 @@ TEST_F(DoctorTest, PortThatDoesNotOpenCanNotBeUsed) {
   EXPECT_TRUE(got["replies"].empty());
   ASSERT_FALSE(got["checks"].empty());
   EXPECT_EQ(got["checks"][0]["result"], "problem");
-  EXPECT_EQ(got["findings"].front(), "Can not open comport");
+  // The serial layer's line first, then the program's own.
+  ASSERT_GE(got["findings"].size(), 2u);
+  EXPECT_EQ(got["findings"][0], "unable to open comport");
+  EXPECT_EQ(got["findings"][1], "Can not open comport");
   EXPECT_EQ(got["findings"].back(), got["verdict"]);
 }

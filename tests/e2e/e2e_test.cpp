@@ -24,6 +24,14 @@ std::string no_answer(const std::string &port) {
          "port opens may need a few seconds.\n";
 }
 
+std::string choose_port(Lane lane) {
+  if (lane == Lane::wine) {
+    return "Choose the reader's port with its index in config.ini (the COM number minus one), or "
+           "with --port.\n";
+  }
+  return "Choose the reader's device with --port, for example --port /dev/ttyUSB0.\n";
+}
+
 std::vector<std::string> shown_findings(const std::string &errors) {
   static const std::regex wine_noise("^[0-9a-f]{4}:(fixme|err|warn|trace):.*");
   // Wine's server may dump its objects to the error stream it shares, even
@@ -45,9 +53,7 @@ std::vector<std::string> shown_findings(const std::string &errors) {
       continue;
     }
     const bool opening = line.size() >= 4 && line.compare(line.size() - 4, 4, "... ") == 0;
-    // The serial layer's own words for a failed open, which it prints itself.
-    const bool serial_layer = line == "unable to open comport";
-    if (std::regex_match(line, header_line) || opening || serial_layer) continue;
+    if (std::regex_match(line, header_line) || opening) continue;
     lines.push_back(line);
   }
   return lines;

@@ -19,10 +19,9 @@ std::string banner(int com);
 // The same for a port given by its path.
 std::string banner(const std::string &path);
 
-// What follows a failed open: the ports present, then how to choose one.
-inline const std::string kChoosePort =
-    "Choose the reader's port with its index in config.ini (the COM number minus one), or with "
-    "--port.\n";
+// What follows a failed open: the ports present, then how to choose one,
+// by COM number on Windows and by device elsewhere.
+std::string choose_port(Lane lane);
 
 // The line in place of the header when the reader sends nothing.
 std::string no_answer(const std::string &port);

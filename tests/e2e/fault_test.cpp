@@ -106,7 +106,9 @@ struct Stop {
 // terminal (SIGHUP) and a polite kill (SIGTERM).
 class InterruptTest : public EndToEndTest, public testing::WithParamInterface<Stop> {};
 
-// The half-made image goes, and the earlier one stays.
+// The half-made image goes, and the earlier one stays. After Ctrl-C the
+// program waits for the reader to send the rest of the image, until a
+// second Ctrl-C; after the other signals it ends at once.
 TEST_P(InterruptTest, MidDumpRemovesThePartialImage) {
   const std::string earlier = "an earlier image of this cartridge";
   write_file(work() / kRomImage, earlier);
@@ -115,11 +117,23 @@ TEST_P(InterruptTest, MidDumpRemovesThePartialImage) {
   ASSERT_TRUE(program().expect("\nDumping ROM to " + kRomImage + "... #"));
   ASSERT_TRUE(fs::exists(work() / (kRomImage + ".part")));
   ASSERT_EQ(kill(program().pid(), GetParam().signal_number), 0);
+  const std::string interrupted = "\nInterrupted: the dump was stopped and not saved; an earlier " +
+                                  kRomImage + " is left as it was.";
+  std::string ending = interrupted + "\n";
+  if (GetParam().signal_number == SIGINT) {
+    const std::string waiting = "(Ctrl-C again stops waiting)...";
+    ASSERT_TRUE(program().expect(waiting));
+    ASSERT_EQ(kill(program().pid(), SIGINT), 0);
+    const std::string transcript = program().transcript();
+    ending = transcript.substr(transcript.rfind(interrupted)) +
+             "\nStopped waiting: the reader may still be sending. The next start waits up to "
+             "10 s for it to go quiet; if it is still sending then, unplug it and plug it back "
+             "in.\n";
+    EXPECT_THAT(ending, HasSubstr("\nThe reader is still sending the rest of the image, about "));
+  }
   ASSERT_TRUE(program().exits_with(GetParam().status));
 
-  EXPECT_THAT(program().transcript(),
-              EndsWith("\nInterrupted: the dump was stopped and not saved; an earlier " +
-                       kRomImage + " is left as it was.\n"));
+  EXPECT_THAT(program().transcript(), EndsWith(ending));
   EXPECT_TRUE(same_bytes(read_file(work() / kRomImage), earlier));
   EXPECT_EQ(std::distance(fs::directory_iterator(work()), fs::directory_iterator()), 1);
 }

@@ -89,7 +89,7 @@ TEST_P(OpenFailureTest, NamesTheReasonAndEndsWithStatus1) {
       banner(GetParam().shown_port) + GetParam().reason + "\nCan not open comport\n";
   if (GetParam().system_asked) failure += system_reason_for_com1();
   EXPECT_THAT(program().transcript(), testing::StartsWith(failure));
-  EXPECT_THAT(program().transcript(), testing::EndsWith(kChoosePort));
+  EXPECT_THAT(program().transcript(), testing::EndsWith(choose_port(lane())));
   if (lane() == Lane::native) {
     EXPECT_THAT(program().transcript(),
                 testing::HasSubstr("\n" + unopenable_device() + "  COM1 (RAVELQUIST_COM1)\n"));

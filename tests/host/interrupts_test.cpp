@@ -48,12 +48,18 @@ INSTANTIATE_TEST_SUITE_P(Signals, DeferredSignal, testing::Values(SIGINT, SIGTER
                                                           : "SIGHUP";
                          });
 
-// The exit status tells the first signal, not a later one.
-TEST(Interrupts, TheFirstSignalIsTheOneTold) {
+// The exit status tells the first signal, not a later one; each is counted,
+// and the next run counts afresh.
+TEST(Interrupts, TheFirstSignalIsTheOneToldAndEachIsCounted) {
   defer_interrupts();
+  EXPECT_EQ(interrupt_count(), 0);
   std::raise(SIGHUP);
   std::raise(SIGINT);
   EXPECT_EQ(interrupt_signal(), SIGHUP);
+  EXPECT_EQ(interrupt_count(), 2);
+  restore_interrupts();
+  defer_interrupts();
+  EXPECT_EQ(interrupt_count(), 0);
   restore_interrupts();
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ravelquist/cli/console.h"
+#include "ravelquist/cli/console_events.h"
 #include "scratch.h"
 
 namespace {
@@ -31,4 +32,30 @@ TEST(ReadOneLetter, AnswersAnEmptyLineAtOnce) {
 
 TEST(ReadOneLetter, GivesEndOfInputWhenThereIsNoMore) {
   EXPECT_EQ(keys_for("", 2), (std::vector<int>{EOF, EOF}));
+}
+
+// A command's errors go to standard error, each on a line of its own, the
+// output's open line ended first; the menu keeps them among its output.
+TEST(ConsoleEvents, ACommandsErrorLinesGoToStandardErrorAndTheMenusStay) {
+  const auto show = [](ErrorLines errors, std::string &err) {
+    ConsoleEvents console(false, errors);
+    testing::internal::CaptureStderr();
+    const std::string out = output_of([&] {
+      console.say(LineKind::header, "Game title... GAME");
+      console.say(LineKind::opening, "Dumping ROM to GAME.gb... ");
+      console.say(LineKind::reader_gone, "The reader is gone (hung up).");
+      console.say(LineKind::refusal, "Refused.");
+      console.say(LineKind::finding, "Found.");
+    });
+    err = testing::internal::GetCapturedStderr();
+    return out;
+  };
+  std::string err;
+  EXPECT_EQ(show(ErrorLines::to_error_stream, err),
+            "Game title... GAME\n\nDumping ROM to GAME.gb... \n\nFound.");
+  EXPECT_EQ(err, "The reader is gone (hung up).\nRefused.\n");
+  EXPECT_EQ(show(ErrorLines::with_output, err),
+            "Game title... GAME\n\nDumping ROM to GAME.gb... \nThe reader is gone (hung "
+            "up).\n\nRefused.\nFound.");
+  EXPECT_EQ(err, "");
 }

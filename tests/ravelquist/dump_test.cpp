@@ -12,6 +12,7 @@
 
 #include "fake_line.h"
 #include "ravelquist/cli/console_events.h"
+#include "ravelquist/jobs/dump_image.h"
 #include "host/part_file.h"
 #include "ravelquist/known_good/dump_hash.h"
 #include "rs232/rs232.h"
@@ -291,19 +292,38 @@ TEST_F(WriteToFile, StopsAStreamThatRunsPast8MiB) {
   EXPECT_LT(kept.size(), (8u << 20) + RS232_POLL_LIMIT);
 }
 
+// The line names an earlier image only when there is one; the line keeps
+// how much of the announced image the reader has still to send.
 TEST_F(WriteToFile, RemovesThePartAndKeepsTheEarlierImageWhenInterrupted) {
-  write_file("GAME.gb", earlier);
-  fake::set_reader(streaming(make_test_rom(65536), Stream{4000, 100}));
-  fake::interrupt_at(1000);
-  std::string printed = dump(announcing(1));
-  EXPECT_EQ(end, JobEnd::interrupted);
-  EXPECT_EQ(printed.substr(printed.find('\n')),
-            "\nInterrupted: the dump was stopped and not saved; an earlier GAME.gb is left as it "
-            "was.");
-  EXPECT_EQ(read_file("GAME.gb"), earlier);
-  EXPECT_FALSE(file_exists("GAME.gb.part"));
-  EXPECT_FALSE(file_exists("GAME.gb.bad"));
-  EXPECT_LE(fake::now_ms(), 1000);
+  const struct {
+    bool earlier_image;
+    const char *said;
+  } cases[] = {
+      {true, "\nInterrupted: the dump was stopped and not saved; an earlier GAME.gb is left as it "
+             "was."},
+      {false, "\nInterrupted: the dump was stopped and not saved."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.said);
+    fake::reset();
+    line = ReaderLine{};
+    std::filesystem::remove("GAME.gb");
+    if (c.earlier_image) write_file("GAME.gb", earlier);
+    fake::set_reader(streaming(make_test_rom(65536), Stream{4000, 100}));
+    fake::interrupt_at(1000);
+    std::string printed = dump(announcing(1));
+    EXPECT_EQ(end, JobEnd::interrupted);
+    EXPECT_EQ(printed.substr(printed.find('\n')), c.said);
+    EXPECT_EQ(file_exists("GAME.gb"), c.earlier_image);
+    if (c.earlier_image) {
+      EXPECT_EQ(read_file("GAME.gb"), earlier);
+    }
+    EXPECT_FALSE(file_exists("GAME.gb.part"));
+    EXPECT_FALSE(file_exists("GAME.gb.bad"));
+    EXPECT_LE(fake::now_ms(), 1000);
+    EXPECT_EQ(line.rest_to_come, 65536 - outcome.bytes);
+    EXPECT_GT(outcome.bytes, 0);
+  }
 }
 
 TEST_F(WriteToFile, SaysWhereTheImageIsWhenItCannotReplaceTheEarlierOne) {
@@ -802,4 +822,39 @@ TEST_F(WriteToFile, TrustsAStrangeLogoOnlyWhenAListVerifiesIt) {
     EXPECT_EQ(outcome.trusted, c.trusted);
     EXPECT_EQ(read_file("GAME.gb"), c.trusted ? c.image : earlier);
   }
+}
+
+// A command's clean dump ends with one line: the file, its size and what
+// it is trusted by; a dump that is not clean gets none.
+TEST(WrittenLine, SaysWhatWasWrittenAndWhyItIsTrusted) {
+  const auto outcome = [](bool trusted, ImagePlace place, std::optional<KnownGoodVerdict> verdict,
+                          int passes) {
+    DumpOutcome dump;
+    dump.file = "GAME.gb";
+    dump.bytes = 32768;
+    dump.trusted = trusted;
+    dump.place = place;
+    dump.passes.passes = passes;
+    if (verdict) dump.known_good = KnownGoodMatch{*verdict, "Game", "No-Intro"};
+    return dump;
+  };
+  const struct {
+    const char *what;
+    DumpOutcome dump;
+    std::optional<std::string> line;
+  } cases[] = {
+      {"verified", outcome(true, ImagePlace::own_name, KnownGoodVerdict::verified, 1),
+       "Wrote GAME.gb: 32768 bytes, verified against No-Intro."},
+      {"not listed", outcome(true, ImagePlace::own_name, KnownGoodVerdict::not_listed, 1),
+       "Wrote GAME.gb: 32768 bytes, trusted by its header, but not in the known-good lists."},
+      {"no lists", outcome(true, ImagePlace::own_name, std::nullopt, 1),
+       "Wrote GAME.gb: 32768 bytes, trusted by its header."},
+      {"two passes", outcome(true, ImagePlace::own_name, std::nullopt, 2),
+       "Wrote GAME.gb: 32768 bytes, trusted by its header and 2 reads that agree."},
+      {"bad dump", outcome(true, ImagePlace::own_name, KnownGoodVerdict::bad_dump, 1),
+       std::nullopt},
+      {"untrusted", outcome(false, ImagePlace::bad, std::nullopt, 1), std::nullopt},
+      {"kept as part", outcome(true, ImagePlace::part, std::nullopt, 1), std::nullopt},
+  };
+  for (const auto &c : cases) EXPECT_EQ(written_line(c.dump), c.line) << c.what;
 }

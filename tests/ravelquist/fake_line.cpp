@@ -29,6 +29,7 @@ struct State {
   bool fail_opens = false;
   std::string failed_device;
   std::string failed_reason;
+  RS232_OpenFault failed_fault = RS232_OpenFault::none;
   long long line_errors_at_ms = -1;
   long line_errors = 0;
   std::string chosen_devices[RS232_PORT_COUNT];
@@ -36,8 +37,8 @@ struct State {
   long long unplug_at_ms = -1;
   std::string gone_reason;
   bool found_gone = false;
-  long long interrupt_at_ms = -1;
-  int interrupt_signal = 0;
+  std::vector<long long> interrupts_at_ms;  // in the order given
+  int interrupt_signal = 0;                 // the first one's
   bool deferring = false;
   bool asked_while_deferred = false;
 };
@@ -79,8 +80,8 @@ void unplug_at(long long at_ms, const std::string &reason) {
 }
 
 void interrupt_at(long long at_ms, int signal_number) {
-  state().interrupt_at_ms = at_ms;
-  state().interrupt_signal = signal_number;
+  if (state().interrupts_at_ms.empty()) state().interrupt_signal = signal_number;
+  state().interrupts_at_ms.push_back(at_ms);
 }
 
 
@@ -107,8 +108,9 @@ size_t unread_bytes() {
 
 const std::vector<int> &opened() { return state().opened; }
 
-void fail_opens(const std::string &device, const std::string &reason) {
+void fail_opens(const std::string &device, const std::string &reason, RS232_OpenFault fault) {
   state().fail_opens = true;
+  state().failed_fault = fault;
   state().failed_device = device;
   state().failed_reason = reason;
 }
@@ -139,17 +141,21 @@ void defer_interrupts() { fake::state().deferring = true; }
 
 void restore_interrupts() { fake::state().deferring = false; }
 
+int interrupt_count() {
+  const fake::State &s = fake::state();
+  int count = 0;
+  for (long long at_ms : s.interrupts_at_ms) count += s.now_ms >= at_ms ? 1 : 0;
+  return count;
+}
+
 bool interrupt_requested() {
   fake::State &s = fake::state();
-  bool pressed = s.interrupt_at_ms >= 0 && s.now_ms >= s.interrupt_at_ms;
+  bool pressed = interrupt_count() > 0;
   if (pressed) s.asked_while_deferred = s.deferring;
   return pressed;
 }
 
-int interrupt_signal() {
-  const fake::State &s = fake::state();
-  return s.interrupt_at_ms >= 0 && s.now_ms >= s.interrupt_at_ms ? s.interrupt_signal : 0;
-}
+int interrupt_signal() { return interrupt_count() > 0 ? fake::state().interrupt_signal : 0; }
 
 // The keys come from the input that set_input gives; an interrupt that is
 // due ends the wait for one, as it does at a real prompt.
@@ -190,11 +196,9 @@ void RS232_cputs(int port, const char *text) {
   for (; *text != '\0'; ++text) RS232_SendByte(port, static_cast<unsigned char>(*text));
 }
 
-int RS232_OpenComport(int comport_number, int) {
+const char *RS232_OpenComportQuietly(int comport_number, int) {
   fake::state().opened.push_back(comport_number);
-  if (!fake::state().fail_opens) return 0;
-  std::printf("unable to open comport\n");
-  return 1;
+  return fake::state().fail_opens ? "unable to open comport" : nullptr;
 }
 
 void RS232_SetDevice(int comport_number, const char *device) {
@@ -213,7 +217,7 @@ int RS232_IsGone(int) { return fake::state().found_gone ? 1 : 0; }
 RS232_OpenFailure RS232_LastOpenFailure(int) {
   const fake::State &s = fake::state();
   if (!s.fail_opens) return {};
-  return {RS232_OpenFault::missing, s.failed_device, s.failed_reason};
+  return {s.failed_fault, s.failed_device, s.failed_reason};
 }
 
 long RS232_LineErrors(int) {

@@ -35,7 +35,8 @@ void set_reader(Reader reader);
 // fail, and the port is found gone with `reason` at the first poll or send.
 void unplug_at(long long at_ms, const std::string &reason = "Input/output error");
 
-// Ctrl-C (or the signal given) comes at `at_ms`.
+// Ctrl-C (or the signal given) comes at `at_ms`; given again, one more comes
+// then, and the first one's signal is the one told.
 void interrupt_at(long long at_ms, int signal_number = 2);
 // Whether the program was deferring interrupts when it last asked for one.
 bool asked_while_deferred();
@@ -58,7 +59,8 @@ void line_errors_at(long long at_ms, long count);
 // The port's open: the indices opened, in order, and what the next open gives.
 const std::vector<int> &opened();
 void fail_opens(const std::string &device = "/dev/ttyUSB0",
-                const std::string &reason = "No such file or directory");
+                const std::string &reason = "No such file or directory",
+                RS232_OpenFault fault = RS232_OpenFault::missing);
 // The device RS232_SetDevice gave an index; "" for none.
 std::string chosen_device(int index);
 // What the port listing finds: ports without USB ids, each named by its

@@ -21,6 +21,10 @@ ConsoleEvents console;  // the jobs' lines, as the menu shows them
 const std::string header_reply = "GAME\r\n1\r\n0\r\n2\r\n";  // MBC1, 32 KiB ROM, 8 KiB RAM
 const std::string gone_line =
     "\nThe reader is gone (Input/output error). Plug it back in and start Ravelquist again.\n";
+// After Ctrl-C early in the dump of a 32 KiB ROM.
+const std::string rest_of_rom_line =
+    "The reader is still sending the rest of the image, about 5 s; waiting for it to finish "
+    "(Ctrl-C again stops waiting)...\n";
 // The first cycle's header query ends at 2900 ms; a job starts there.
 constexpr long long JOB_START = 2900;
 
@@ -156,10 +160,54 @@ TEST_F(RunMenu, EndsWithStatus130WhenADumpIsInterrupted) {
   EXPECT_EQ(status, 130);
   EXPECT_TRUE(fake::asked_while_deferred());
   EXPECT_TRUE(ends_with(printed, "\nInterrupted: the dump was stopped and not saved; an earlier "
-                                 "GAME.gb is left as it was.\n"))
+                                 "GAME.gb is left as it was.\n" +
+                                     rest_of_rom_line))
       << printed;
   EXPECT_EQ(read_file("GAME.gb"), earlier);
   EXPECT_FALSE(file_exists("GAME.gb.part"));
+}
+
+// The reader goes on sending the image after Ctrl-C: the program waits for
+// it to finish and the line to fall quiet, unless a second Ctrl-C ends the
+// wait or the first interrupt was no Ctrl-C.
+TEST_F(RunMenu, AfterCtrlCInADumpWaitsForTheRestOfTheImageUntilCtrlCComesAgain) {
+  const Cartridge cartridge;  // its 32 KiB end 800 ms after READROM
+  const long long interrupted_ms = JOB_START + 700;
+  const std::string stopped_line =
+      "\nStopped waiting: the reader may still be sending. The next start waits up to 10 s for "
+      "it to go quiet; if it is still sending then, unplug it and plug it back in.\n";
+  const struct {
+    const char *what;
+    int first_signal;
+    long long second_ctrl_c_ms;  // -1: none
+    std::string ending;
+    bool all_read;  // the whole image came off the line
+  } cases[] = {
+      {"rest waited for", SIGINT, -1, rest_of_rom_line, true},
+      {"second Ctrl-C", SIGINT, interrupted_ms + 300,
+       rest_of_rom_line.substr(0, rest_of_rom_line.size() - 1) + stopped_line, false},
+      {"polite kill", SIGTERM, -1, "not saved.\n", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::reset();
+    fake::set_reader(cartridge.reader());
+    fake::interrupt_at(interrupted_ms, c.first_signal);
+    if (c.second_ctrl_c_ms >= 0) fake::interrupt_at(c.second_ctrl_c_ms);
+    std::string printed = run("1\n1\n");
+    EXPECT_EQ(status, 128 + c.first_signal);
+    EXPECT_TRUE(ends_with(printed, c.ending)) << printed;
+    EXPECT_EQ(fake::unread_bytes() == 0, c.all_read) << fake::unread_bytes();
+    if (c.all_read) {
+      const long long rom_end_ms = fake::sent_bytes().back().at_ms + 5 + 800;
+      // A poll takes at most 4095 bytes: the last ones come off the line a little later.
+      EXPECT_GE(fake::now_ms(), rom_end_ms + 1000);
+      EXPECT_LE(fake::now_ms(), rom_end_ms + 2000);
+    } else {
+      EXPECT_LE(fake::now_ms(), std::max(c.second_ctrl_c_ms, interrupted_ms) + 100);
+    }
+    EXPECT_EQ(fake::sent_text().find("HEADER\n", 1), std::string::npos);
+  }
 }
 
 TEST_F(RunMenu, EndsWithStatus130WhenAnUploadIsInterrupted) {
@@ -178,7 +226,7 @@ struct Job {
   const char *input;
   const char *report_end;  // how its interrupted report ends
 };
-const Job kDump = {"1\n1\n", "GAME.gb is left as it was.\n"};
+const Job kDump = {"1\n1\n", "not saved.\n"};
 const Job kUpload = {"3\ny\n", "Write it again before you play.\n"};
 
 TEST_F(RunMenu, TheExitStatusNamesTheSignalThatStoppedTheJob) {
@@ -196,7 +244,8 @@ TEST_F(RunMenu, TheExitStatusNamesTheSignalThatStoppedTheJob) {
       fake::interrupt_at(JOB_START + 700, s.signal_number);
       std::string printed = run(job.input);
       EXPECT_EQ(status, s.status);
-      EXPECT_TRUE(ends_with(printed, job.report_end)) << printed;
+      const bool waits = job.input == kDump.input && s.signal_number == SIGINT;
+      EXPECT_TRUE(ends_with(printed, waits ? rest_of_rom_line : job.report_end)) << printed;
       EXPECT_FALSE(file_exists("GAME.gb.part"));
     }
   }
@@ -434,7 +483,9 @@ TEST_F(RunMenu, ReadBackEndsAsAnyJobWhenTheReaderGoesOrCtrlCComes) {
   printed = run("3\ny\n");
   EXPECT_EQ(status, 130);
   EXPECT_TRUE(fake::asked_while_deferred());
-  EXPECT_TRUE(ends_with(printed, "\nInterrupted: the save was written, but not read back.\n"))
+  EXPECT_TRUE(ends_with(printed, "\nInterrupted: the save was written, but not read back.\nThe "
+                                 "reader is still sending the rest of the image, about 2 s; "
+                                 "waiting for it to finish (Ctrl-C again stops waiting)...\n"))
       << printed;
 }
 

@@ -19,9 +19,11 @@ ConsoleEvents console;  // the jobs' lines, as the menu shows them
 
 const std::string kBanner =
     "Ravelquist v1.4 by Thornbeckwork\n################################\n\n";
+// Where ports have COM names, an index means something; elsewhere the device does.
 const std::string kChoose =
-    "Choose the reader's port with its index in config.ini (the COM number minus one), or with "
-    "--port.\n";
+    RS232_COM_NAMES ? "Choose the reader's port with its index in config.ini (the COM number "
+                      "minus one), or with --port.\n"
+                    : "Choose the reader's device with --port, for example --port /dev/ttyUSB0.\n";
 
 struct StartUpRun {
   std::optional<int> status;
@@ -181,7 +183,7 @@ TEST_F(StartUp, ChoosesHowOftenEachDumpIsRead) {
 }
 
 TEST_F(StartUp, FailedOpenIsFollowedByItsReasonThePortsAndHowToChoose) {
-  fake::fail_opens("/dev/ttyACM0", "Permission denied");
+  fake::fail_opens("/dev/ttyACM0", "Permission denied", RS232_OpenFault::denied);
   fake::set_ports({"/dev/ttyUSB0  COM1", "/dev/ttyACM0  COM9"});
   StartUpRun run = start_with({"--port", "COM9"});
   EXPECT_EQ(run.status, 1);
@@ -197,6 +199,15 @@ TEST_F(StartUp, FailedOpenIsFollowedByItsReasonThePortsAndHowToChoose) {
   EXPECT_EQ(run.out, kBanner + "Opening COM PORT 1...\n\nunable to open comport\n"
                                "Can not open comport\n/dev/ttyUSB0: No such file or directory\n"
                                "No serial ports found\n" +
+                         kChoose);
+
+  // A port that is there but held by another is not followed by "none found".
+  fake::reset();
+  fake::fail_opens("/dev/pts/7", "the port is held by another program", RS232_OpenFault::busy);
+  run = start_with({"--port", "/dev/pts/7"});
+  EXPECT_EQ(run.out, kBanner + "Opening PORT /dev/pts/7...\n\nunable to open comport\n"
+                               "Can not open comport\n/dev/pts/7: the port is held by another "
+                               "program\nNo other serial ports found\n" +
                          kChoose);
 }
 

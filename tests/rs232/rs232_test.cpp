@@ -113,6 +113,13 @@ TEST(OpenComport, RefusesABadIndexOrSpeedBeforeTouchingAnything) {
     EXPECT_EQ(output_of(RS232_OpenComport, c.index, c.baudrate, result), c.printed);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(std::string(baudr), mode_before);
+    // The quiet open gives the same line and prints nothing.
+    testing::internal::CaptureStdout();
+    const char *step = RS232_OpenComportQuietly(c.index, c.baudrate);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(std::string(step) + "\n", c.printed);
   }
 }
 

@@ -4,9 +4,27 @@
 
 #include "host/host.h"
 #include "ravelquist/cli/console.h"
+#include "ravelquist/link/rest_of_dump.h"
+
+namespace {
+
+bool is_error(LineKind kind) {
+  return kind == LineKind::before_job || kind == LineKind::refusal ||
+         kind == LineKind::reader_gone;
+}
+
+}  // namespace
 
 void ConsoleEvents::line(const JobLine &line) {
   const char *text = line.text.c_str();
+  if (errors_ == ErrorLines::to_error_stream && is_error(line.kind)) {
+    // The output's own line ends first, so that the two do not run together on a terminal.
+    end_output_line();
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+    return;
+  }
   switch (line.kind) {
     case LineKind::header:
     case LineKind::before_job: std::printf("%s\n", text); break;
@@ -19,8 +37,18 @@ void ConsoleEvents::line(const JobLine &line) {
     case LineKind::waiting:
     case LineKind::reader_gone: std::printf("\n%s\n", text); break;
   }
+  const bool ends_its_line = line.kind == LineKind::header || line.kind == LineKind::before_job ||
+                             line.kind == LineKind::waiting ||
+                             line.kind == LineKind::reader_gone ||
+                             (!line.text.empty() && line.text.back() == '\n');
+  output_line_open_ = !ends_its_line;
   // Each line is on screen when it is said, however long the next step takes.
   std::fflush(stdout);
+}
+
+void ConsoleEvents::end_output_line() {
+  if (output_line_open_) std::printf("\n");
+  output_line_open_ = false;
 }
 
 void ConsoleEvents::transfer_started(std::optional<long long> total, const std::string &label) {
@@ -56,7 +84,8 @@ int end_of_job(JobEnd end, const ReaderLine &line, JobEvents &events) {
   if (end == JobEnd::reader_gone) {
     events.say(LineKind::reader_gone, reader_gone_line(line));
   } else if (end == JobEnd::interrupted) {
-    std::printf("\n");  // the report's line is the last one
+    await_rest_of_dump(line, events);
+    std::printf("\n");  // the report's line, or the wait's, is the last one
   }
   std::fflush(stdout);
   return exit_status(end);

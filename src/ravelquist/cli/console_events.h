@@ -12,10 +12,16 @@
 #include "ravelquist/link/reader_line.h"
 #include "ravelquist/cli/progress_bar.h"
 
+// Where the lines that say something failed or was refused go: the failed
+// open, the refusals, the reader gone. The menu keeps them among its other
+// output; a command sends them to standard error, where scripts look.
+enum class ErrorLines { with_output, to_error_stream };
+
 class ConsoleEvents : public JobEvents {
  public:
   // `answer_yes`: the question is answered yes without asking (--yes).
-  explicit ConsoleEvents(bool answer_yes = false) : answer_yes_(answer_yes) {}
+  explicit ConsoleEvents(bool answer_yes = false, ErrorLines errors = ErrorLines::with_output)
+      : answer_yes_(answer_yes), errors_(errors) {}
 
   void line(const JobLine &line) override;
   void transfer_started(std::optional<long long> total, const std::string &label) override;
@@ -23,8 +29,13 @@ class ConsoleEvents : public JobEvents {
   void transfer_finished() override;
   Answer confirm(const std::string &asking) override;
 
+  // Ends the last line on standard output, unless it has ended already.
+  void end_output_line();
+
  private:
   bool answer_yes_;
+  ErrorLines errors_;
+  bool output_line_open_ = false;  // the last line on standard output waits for its line feed
   std::optional<TransferProgress> progress_;
 };
 

@@ -58,6 +58,10 @@ int run_dump(Job &job, ImageKind kind) {
   }
   record.report = dumped.report;
   if (dumped.end != JobEnd::done) return ended(job, dumped.end);
+  if (dumped.exit_status == 0 && record.dump) {
+    // A script's log ends with what was written, after the report and notes.
+    if (const auto written = written_line(*record.dump)) job.events.say(LineKind::finding, *written);
+  }
   return dumped.exit_status;
 }
 
@@ -115,7 +119,7 @@ int run_job(Job &job) {
 }
 
 int run(const ParsedCommandLine &command, CommandRecord &record, ReaderLine &line,
-        JobEvents &events) {
+        JobEvents &events, ConsoleEvents &console) {
   const CommandLine &options = command.options;
   const CommandWord &word = command_word(*options.command);
   if (word.writes_cartridge && !options.yes && !is_terminal(ConsoleStream::input)) {
@@ -155,7 +159,7 @@ int run(const ParsedCommandLine &command, CommandRecord &record, ReaderLine &lin
       record.header = job.header.codes;
     }
     result = run_job(job);
-    if (*options.command != Command::info && job.line_open) std::printf("\n");
+    if (job.line_open) console.end_output_line();
   }
   std::fflush(stdout);
   RS232_CloseComport(line.port);
@@ -185,12 +189,12 @@ int run_command(const ParsedCommandLine &command) {
       return STATUS_REFUSED;
     }
   }
-  ConsoleEvents console(command.options.yes);
+  ConsoleEvents console(command.options.yes, ErrorLines::to_error_stream);
   JsonEvents json(console);
   ReaderLine line;
   CommandRecord record;
   record.command = command_word(*command.options.command).name;
-  record.exit_status = run(command, record, line, json);
+  record.exit_status = run(command, record, line, json, console);
   std::fflush(stdout);
   if (json_output != nullptr) {
     record.port = line.name;

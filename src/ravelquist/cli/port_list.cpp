@@ -53,8 +53,9 @@ std::vector<RS232_PortDetails> reader_ports(const std::vector<RS232_PortDetails>
   return readers;
 }
 
-std::vector<std::string> port_lines(const std::vector<RS232_PortDetails> &ports) {
-  if (ports.empty()) return {"No serial ports found"};
+std::vector<std::string> port_lines(const std::vector<RS232_PortDetails> &ports,
+                                    const char *none_found) {
+  if (ports.empty()) return {none_found};
   std::vector<std::string> lines;
   for (const RS232_PortDetails &port : ports) {
     const char *chip = reader_chip(port);

@@ -21,8 +21,9 @@ std::vector<ReaderChipIds> reader_chip_ids();
 std::vector<RS232_PortDetails> reader_ports(const std::vector<RS232_PortDetails> &ports);
 
 // One line each, those that look like a reader marked with their chip, or
-// "No serial ports found".
-std::vector<std::string> port_lines(const std::vector<RS232_PortDetails> &ports);
+// `none_found` when there are none.
+std::vector<std::string> port_lines(const std::vector<RS232_PortDetails> &ports,
+                                    const char *none_found = "No serial ports found");
 void print_ports(const std::vector<RS232_PortDetails> &ports);
 
 // The serial ports present, as print_ports shows them.

@@ -1,4 +1,6 @@
 #include "ravelquist/cli/settings.h"
 
+#include "ravelquist/link/protocol.h"
+
 int cport_nr = 0;
-const int bdrate = 57600;
+const int bdrate = protocol::LINE_BAUD;

@@ -114,15 +114,22 @@ std::optional<int> start_up(const ParsedCommandLine &command, Checks &checks, Re
     if (const std::optional<int> status = before_opening()) return status;
   }
   std::printf("%s", opening_line(*chosen).c_str());
-  if (RS232_OpenComport(line.port, bdrate) != 0) {
+  if (const char *failed_step = RS232_OpenComportQuietly(line.port, bdrate)) {
     const auto say = [&](const std::string &text) { events.say(LineKind::before_job, text); };
+    say(failed_step);
     say("Can not open comport");
     // Whether the port is missing, busy or not the user's to open.
     const RS232_OpenFailure failure = RS232_LastOpenFailure(line.port);
     if (failure.fault != RS232_OpenFault::none) say(failure.device + ": " + failure.reason);
-    for (const std::string &port : port_lines(RS232_ListPortDetails())) say(port);
-    say("Choose the reader's port with its index in config.ini (the COM number minus one), or "
-        "with --port.");
+    // A port that is there but would not open is no reason to say there are none.
+    const bool port_is_there =
+        failure.fault != RS232_OpenFault::none && failure.fault != RS232_OpenFault::missing;
+    const char *none_found = port_is_there ? "No other serial ports found" : "No serial ports found";
+    for (const std::string &port : port_lines(RS232_ListPortDetails(), none_found)) say(port);
+    say(RS232_COM_NAMES ? "Choose the reader's port with its index in config.ini (the COM number "
+                          "minus one), or with --port."
+                        : "Choose the reader's device with --port, for example --port "
+                          "/dev/ttyUSB0.");
     return 1;
   }
   return std::nullopt;

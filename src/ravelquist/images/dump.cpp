@@ -325,8 +325,9 @@ JobEnd dump_and_keep(ReaderLine &line, JobEvents &events, const std::string &fil
 
   // Whatever is not kept below, the part's end removes.
   if (end == JobEnd::interrupted) {
-    say(outcome, "Interrupted: the dump was stopped and not saved; an earlier " + name +
-                     " is left as it was.");
+    say(outcome, stands_at(name) ? "Interrupted: the dump was stopped and not saved; an earlier " +
+                                       name + " is left as it was."
+                                 : std::string("Interrupted: the dump was stopped and not saved."));
     return end;
   }
   if (end != JobEnd::done && outcome.bytes == 0) return end;  // nothing came

@@ -5,6 +5,7 @@
 #include "ravelquist/jobs/image_report.h"
 #include "ravelquist/link/protocol.h"
 #include "ravelquist/photos/camera_note.h"
+#include "ravelquist/text/shown_text.h"
 
 namespace {
 
@@ -55,4 +56,22 @@ DumpJob dump_image(ReaderLine &line, JobEvents &events, const CartridgeHeader &c
   }
   job.exit_status = dump_status(request.kind, outcome);
   return job;
+}
+
+std::optional<std::string> written_line(const DumpOutcome &outcome) {
+  if (!outcome.trusted || outcome.place != ImagePlace::own_name) return std::nullopt;
+  std::string why;
+  if (outcome.known_good && outcome.known_good->verdict == KnownGoodVerdict::verified) {
+    why = "verified against " + shown(outcome.known_good->list);
+  } else if (outcome.known_good && outcome.known_good->verdict == KnownGoodVerdict::not_listed) {
+    why = "trusted by its header, but not in the known-good lists";
+  } else if (outcome.known_good) {
+    return std::nullopt;  // the lists call it a bad dump: its own line said so
+  } else {
+    why = "trusted by its header";
+    if (outcome.passes.passes > 1) {
+      why += " and " + std::to_string(outcome.passes.passes) + " reads that agree";
+    }
+  }
+  return "Wrote " + outcome.file + ": " + std::to_string(outcome.bytes) + " bytes, " + why + ".";
 }

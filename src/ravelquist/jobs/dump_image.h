@@ -33,3 +33,8 @@ struct DumpJob {
 DumpJob dump_image(ReaderLine &line, JobEvents &events, const CartridgeHeader &cartridge,
                    const std::string &game_title, const DumpRequest &request,
                    const Checks &checks);
+
+// The line that ends a command's clean dump, with what was written and why
+// it is trusted: "Wrote TETRIS.gb: 32768 bytes, verified against No-Intro.";
+// nothing for a dump that was not kept under its own name as trusted.
+std::optional<std::string> written_line(const DumpOutcome &outcome);

@@ -31,6 +31,8 @@ DumpStream receive_dump(ReaderLine &line, JobEvents &events, const char *command
     stream.ended_short = true;
     line.settling = true;
   }
+  // The reader sends the whole image whatever stopped the program's reading.
+  if (stream.end == JobEnd::interrupted && is_short()) line.rest_to_come = *announced - stream.size;
   stream.line_errors = RS232_LineErrors(line.port) - errors_before;
   return stream;
 }

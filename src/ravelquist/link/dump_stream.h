@@ -20,7 +20,8 @@ struct DumpStream {
 // hands every block the reader sends to `take`, until the reader falls
 // silent, the port is found gone or an interrupt comes. Short of the
 // `announced` size, only a second of silence ends the stream, and the line
-// is then left settling, since the rest may still come.
+// is then left settling, since the rest may still come. An interrupt short
+// of that size leaves on `line` how much the reader has still to send.
 DumpStream receive_dump(ReaderLine &line, JobEvents &events, const char *command,
                         std::optional<long long> announced,
                         const std::function<void(const ReceivedBlock &)> &take);

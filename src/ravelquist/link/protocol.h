@@ -18,6 +18,11 @@ constexpr const char *WRITE_RAM = "WRITERAM\n";
 // What the reader sends when it wants no more of an upload.
 constexpr const char *UPLOAD_END = "END";
 
+// The line's speed, and what one byte takes on it: a start bit, 8 data bits
+// and a stop bit.
+constexpr int LINE_BAUD = 57600;
+constexpr int BITS_PER_BYTE = 10;
+
 // Waits, in milliseconds.
 constexpr int HEADER_PAUSE_MS = 2000;    // before each header query
 constexpr int AFTER_COMMAND_MS = 500;    // after a dump or upload command

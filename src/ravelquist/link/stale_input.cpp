@@ -7,6 +7,7 @@
 
 JobEnd discard_stale_input(ReaderLine &line, JobEvents &events) {
   using namespace protocol;
+  line.rest_to_come = 0;  // what is left of an earlier dump is stale input here
   const int quiet_needed_ms = line.settling ? SHORT_DUMP_SILENCE_MS : 0;
   ReceivedBlock block;
   int last_input_ms = 0;  // the poll that last found bytes, or the start
