@@ -1,5 +1,5 @@
 #pragma once
-// The faces of a job on the console: the document's texts where they have
+// The faces of a job on the console: the program's texts where they have
 // always gone, the progress in the style chosen at start (marks, bar or
 // none), and the question before a write; and the JSON face, which shows
 // the same and keeps every finding for the command's object.
