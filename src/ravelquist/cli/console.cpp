@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/host.h"
+#include "host/host_clock.h"
 
 int read_one_letter() {
   std::fflush(stdout);
@@ -16,4 +17,12 @@ int read_one_letter() {
 void print_line(const std::string &line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
+}
+
+std::FILE *output_kept_for(const char *what) {
+  std::FILE *kept = divert_output_to_errors();
+  if (kept == nullptr) {
+    std::fprintf(stderr, "ravelquist: standard output could not be kept for %s.\n", what);
+  }
+  return kept;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <string>
 
 // Shows what is pending on standard output, then returns the first
@@ -9,3 +10,8 @@ int read_one_letter();
 
 // Prints `line` and its line end on standard output, and flushes it.
 void print_line(const std::string &line);
+
+// Standard output kept for what a command writes for scripts (`what`: "the
+// JSON object", ...), everything else it prints going to standard error from
+// here on. Null, with the line that says so, when it can not be kept.
+std::FILE *output_kept_for(const char *what);

@@ -7,6 +7,7 @@
 
 #include "host/host_clock.h"
 #include "host/serial_access.h"
+#include "ravelquist/cli/console.h"
 #include "ravelquist/cli/console_events.h"
 #include "ravelquist/jobs/doctor.h"
 #include "ravelquist/jobs/exit_statuses.h"
@@ -64,12 +65,8 @@ json doctor_json(const ReaderLine &line, int status, const std::vector<std::stri
 
 int run_doctor_command(const ParsedCommandLine &command) {
   std::FILE *json_output = nullptr;
-  if (command.options.json) {
-    json_output = divert_output_to_errors();
-    if (json_output == nullptr) {
-      std::fprintf(stderr, "ravelquist: standard output could not be kept for the JSON object.\n");
-      return STATUS_REFUSED;
-    }
+  if (command.options.json && (json_output = output_kept_for("the JSON object")) == nullptr) {
+    return STATUS_REFUSED;
   }
   ConsoleEvents console;
   JsonEvents events(console);

@@ -7,6 +7,7 @@
 
 #include "host/host.h"
 #include "host/host_clock.h"
+#include "ravelquist/cli/console.h"
 #include "ravelquist/cli/console_events.h"
 #include "ravelquist/cli/command_json.h"
 #include "ravelquist/cli/doctor_command.h"
@@ -182,12 +183,8 @@ int run_command(const ParsedCommandLine &command) {
   }
   if (*options.command == Command::shelf) return run_shelf_command(command);
   std::FILE *json_output = nullptr;
-  if (command.options.json) {
-    json_output = divert_output_to_errors();
-    if (json_output == nullptr) {
-      std::fprintf(stderr, "ravelquist: standard output could not be kept for the JSON object.\n");
-      return STATUS_REFUSED;
-    }
+  if (command.options.json && (json_output = output_kept_for("the JSON object")) == nullptr) {
+    return STATUS_REFUSED;
   }
   ConsoleEvents console(command.options.yes, ErrorLines::to_error_stream);
   JsonEvents json(console);

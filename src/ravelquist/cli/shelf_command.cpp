@@ -12,6 +12,7 @@
 #include "host/files.h"
 #include "host/host.h"
 #include "host/host_clock.h"
+#include "ravelquist/cli/console.h"
 #include "ravelquist/cli/console_events.h"
 #include "ravelquist/cli/command_json.h"
 #include "ravelquist/images/earlier_image.h"
@@ -294,12 +295,8 @@ int run_shelf(const ParsedCommandLine &command, Shelf &shelf, Checks &checks) {
 
 int run_shelf_command(const ParsedCommandLine &command) {
   std::FILE *json_output = nullptr;
-  if (command.options.json) {
-    json_output = divert_output_to_errors();
-    if (json_output == nullptr) {
-      std::fprintf(stderr, "ravelquist: standard output could not be kept for the JSON lines.\n");
-      return STATUS_REFUSED;
-    }
+  if (command.options.json && (json_output = output_kept_for("the JSON lines")) == nullptr) {
+    return STATUS_REFUSED;
   }
   ConsoleEvents console;
   ReaderLine line;

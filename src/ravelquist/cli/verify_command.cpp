@@ -105,11 +105,8 @@ class Results {
 
 int run_verify_command(const CommandLine &options) {
   // The lists' lines are not results: they go to standard error.
-  std::FILE *output = divert_output_to_errors();
-  if (output == nullptr) {
-    std::fprintf(stderr, "ravelquist: standard output could not be kept for the results.\n");
-    return STATUS_REFUSED;
-  }
+  std::FILE *output = output_kept_for("the results");
+  if (output == nullptr) return STATUS_REFUSED;
   Results results(output, options.json);
   if (options.directory) {
     const FileResult entered = enter_folder(*options.directory);
