@@ -40,9 +40,12 @@ const results = () => page.locator("#results").evaluate((list) =>
 
 const scratch = mkdtempSync(join(tmpdir(), "ravelquist-page-"));
 const { server, url } = await serve(site);
+// The browser's crash reports and settings go into the scratch folder, not the user's home.
 const browser = await chromium.launch({
   executablePath: "/usr/bin/chromium",
   args: process.getuid() === 0 ? ["--no-sandbox"] : [],
+  env: { ...process.env, HOME: scratch, XDG_CONFIG_HOME: join(scratch, "config"),
+         XDG_CACHE_HOME: join(scratch, "cache") },
 });
 let failed = false;
 const problems = [];
