@@ -61,23 +61,6 @@ const std::string kDatedRom = "RAVELQUIST DEMO" + kStamp + R"(\.gb)";
 
 class CommandTest : public EndToEndTest {
  protected:
-  // Runs the program with `arguments` against the reader (started with
-  // `reader_options` unless it runs already) to its end; true when it
-  // ended with `status`. The reader is stopped, so its files are complete.
-  testing::AssertionResult run(const std::vector<std::string> &arguments, int status,
-                               const std::vector<std::string> &reader_options = {},
-                               ChildSetup setup = {}) {
-    testing::AssertionResult step = start_reader(reader_options);
-    if (!step) return step;
-    wire(1, reader().device());
-    start_program(std::move(setup), arguments);
-    program().close_input();
-    step = program().exits_with(status);
-    if (step) step = reader().stop();
-    if (!step) step << "\nstderr:\n" << program_errors();
-    return step;
-  }
-
   // The JSON object of the last run: the whole of its standard output.
   json object() {
     const std::string out = program().transcript();

@@ -14,23 +14,7 @@ using nlohmann::json;
 using testing::HasSubstr;
 using testing::Not;
 
-class DoctorTest : public EndToEndTest {
- protected:
-  // The program with `arguments` against the reader with `reader_options`
-  // on COM1, to its end with `status`.
-  testing::AssertionResult run(const std::vector<std::string> &arguments, int status,
-                               const std::vector<std::string> &reader_options = {}) {
-    testing::AssertionResult step = start_reader(reader_options);
-    if (!step) return step;
-    wire(1, reader().device());
-    start_program_with(arguments);
-    program().close_input();
-    step = program().exits_with(status);
-    if (step) step = reader().stop();
-    if (!step) step << "\nstdout:\n" << program().transcript() << "\nstderr:\n" << program_errors();
-    return step;
-  }
-};
+class DoctorTest : public EndToEndTest {};
 
 }  // namespace
 

@@ -133,6 +133,20 @@ void EndToEndTest::start_program(ChildSetup setup, const std::vector<std::string
                                                 target_.text_mode_output()));
 }
 
+testing::AssertionResult EndToEndTest::run(const std::vector<std::string> &arguments, int status,
+                                           const std::vector<std::string> &reader_options,
+                                           ChildSetup setup) {
+  testing::AssertionResult step = start_reader(reader_options);
+  if (!step) return step;
+  wire(1, reader().device());
+  start_program(std::move(setup), arguments);
+  program().close_input();
+  step = program().exits_with(status);
+  if (step) step = reader().stop();
+  if (!step) step << "\nstdout:\n" << program().transcript() << "\nstderr:\n" << program_errors();
+  return step;
+}
+
 std::string EndToEndTest::program_errors(size_t index) const {
   return read_file(scratch_ / error_file_name(index));
 }

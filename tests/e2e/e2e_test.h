@@ -112,6 +112,13 @@ class EndToEndTest : public testing::Test {
   testing::AssertionResult start_at_menu(const std::vector<std::string> &options = {},
                                          ChildSetup setup = {},
                                          const std::vector<std::string> &arguments = {});
+  // Runs the program with `arguments` against the reader (started with
+  // `reader_options` unless it runs already) on COM1, its input closed, to
+  // its end; true when it ended with `status`. The reader is stopped, so its
+  // files are complete.
+  testing::AssertionResult run(const std::vector<std::string> &arguments, int status,
+                               const std::vector<std::string> &reader_options = {},
+                               ChildSetup setup = {});
 
  private:
   Lane lane_;

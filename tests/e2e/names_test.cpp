@@ -37,22 +37,7 @@ std::set<std::string> names_in(const fs::path &folder) {
   return names;
 }
 
-class NamesTest : public EndToEndTest {
- protected:
-  // Runs the program with `arguments` against the reader to its end; true
-  // when it ended with `status`.
-  testing::AssertionResult run(const std::vector<std::string> &arguments, int status) {
-    testing::AssertionResult step = start_reader();
-    if (!step) return step;
-    wire(1, reader().device());
-    start_program_with(arguments);
-    program().close_input();
-    step = program().exits_with(status);
-    if (step) step = reader().stop();
-    if (!step) step << "\nstderr:\n" << program_errors();
-    return step;
-  }
-};
+class NamesTest : public EndToEndTest {};
 
 TEST_F(NamesTest, DumpKeepsTheEarlierFileAndItsReportUnderADatedName) {
   const fs::path folder = work() / kFolder;
