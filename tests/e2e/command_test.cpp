@@ -742,6 +742,9 @@ struct StreamCase {
   int status;
   std::string error;        // on the error stream, never on the output; "": no error
   std::string output_ends;  // how the output ends
+  // Instead, a pattern for its last line: under load a pty that hangs up
+  // may drop bytes the program had not read yet, so a count can vary.
+  std::string last_line = "";
 };
 
 class CommandStreamsTest : public CommandTest, public testing::WithParamInterface<StreamCase> {};
@@ -764,7 +767,11 @@ TEST_P(CommandStreamsTest, ErrorsGoToTheErrorStreamAndTheRestToTheOutput) {
     EXPECT_THAT(errors, HasSubstr(c.error));
     EXPECT_THAT(out, Not(HasSubstr(c.error)));
   }
-  EXPECT_THAT(out, testing::EndsWith(c.output_ends)) << out;
+  if (c.last_line.empty()) {
+    EXPECT_THAT(out, testing::EndsWith(c.output_ends)) << out;
+  } else {
+    EXPECT_THAT(out, testing::ContainsRegex("\n" + c.last_line + "\n$")) << out;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -778,7 +785,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "into. Nothing was sent.",
                    "RAM size... None\n"},  // and no empty line after it
         StreamCase{"reader_gone", {"--hang-up-after-bytes", "20000"}, {"dump-rom"}, 1,
-                   "The reader is gone (", "received 20000.\n"},
+                   "The reader is gone (", "",
+                   "Short dump: expected 65536 bytes, received [0-9]+\\."},
         StreamCase{"clean_dump", {}, {"--progress", "none", "dump-rom"}, 0, "",
                    "\nWrote RAVELQUIST DEMO.gb: 65536 bytes, trusted by its header.\n"}),
     [](const testing::TestParamInfo<StreamCase> &info) { return info.param.name; });
