@@ -3,7 +3,6 @@
 "use strict";
 
 const $ = (id) => document.getElementById(id);
-const jobButtons = [$("dump-rom"), $("dump-save")];
 let core = null;
 let connected = false;
 let serialLine = null;
@@ -35,8 +34,11 @@ const page = {
   inHeader: false,
 };
 
+// The buttons of jobs on the reader are marked data-job.
 function setBusy(now) {
-  for (const button of jobButtons) button.disabled = now || !connected;
+  for (const button of document.querySelectorAll("button[data-job]")) {
+    button.disabled = now || !connected;
+  }
   $("connect").disabled = now || connected || core === null;
   $("stop").disabled = !now;
 }

@@ -1,0 +1,50 @@
+#include "ravelquist/web/page_events.h"
+
+#include <emscripten.h>
+
+#include "host/host_clock.h"
+#include "ravelquist/cli/progress_bar.h"
+
+// What the page shows: web/app.js's showLine and showProgress.
+EM_JS(void, page_show_line, (int header, const char *text), {
+  Module.page.showLine(header !== 0, UTF8ToString(text));
+});
+EM_JS(void, page_show_progress, (const char *text), {
+  Module.page.showProgress(UTF8ToString(text));
+});
+
+namespace {
+
+constexpr long long kRedrawMs = 100;
+
+}  // namespace
+
+void PageEvents::line(const JobLine &line) {
+  page_show_line(line.kind == LineKind::header ? 1 : 0, line.text.c_str());
+}
+
+void PageEvents::transfer_started(std::optional<long long> total, const std::string &label) {
+  total_ = total;
+  label_ = label;
+  done_ = 0;
+  started_ms_ = monotonic_ms();
+  drawn_ms_.reset();
+  page_show_progress(progress_bar_line(0, total_, 0, std::nullopt, label_).c_str());
+}
+
+void PageEvents::transfer_progress(int, long long counted) {
+  done_ += counted;
+  const long long now = monotonic_ms();
+  if (drawn_ms_ && now - *drawn_ms_ < kRedrawMs) return;
+  drawn_ms_ = now;
+  page_show_progress(
+      progress_bar_line(done_, total_, now - started_ms_, std::nullopt, label_).c_str());
+}
+
+void PageEvents::transfer_finished() {
+  const long long elapsed = monotonic_ms() - started_ms_;
+  page_show_progress(progress_summary_line(done_, elapsed, std::nullopt, label_).c_str());
+}
+
+// The page does not write to the cartridge yet.
+Answer PageEvents::confirm(const std::string &) { return Answer::no; }
