@@ -70,6 +70,7 @@ function relay(socket, device) {
     input = output = null;
   };
   socket.on("close", shut);
+  socket.on("error", () => {});  // its close follows
   socket.on("message", (data, isBinary) => {
     if (isBinary) {
       output?.write(data);
@@ -110,6 +111,7 @@ export async function bridgePage(page, bridge) {
   await page.routeWebSocket(bridge.url, (route) => {
     const upstream = new WebSocket(bridge.url);
     const waiting = [];
+    upstream.on("error", () => {});  // its close follows
     upstream.on("open", () => waiting.splice(0).forEach((message) => upstream.send(message)));
     route.onMessage((message) => {
       if (upstream.readyState === WebSocket.OPEN) upstream.send(message);

@@ -44,12 +44,13 @@ await runPageTest(async ({ newPage, url, scratch, readerSim }) => {
     }
   };
 
-  // Dumps `button`'s image; resolves to the downloaded bytes.
+  // Dumps `button`'s image; resolves to the download's name and bytes.
+  let downloads = 0;
   const dumped = async (page, button) => {
     await page.locator(`${button}:enabled`).waitFor();
     const [download] = await Promise.all([page.waitForEvent("download", { timeout: 30000 }),
                                           page.click(button)]);
-    const file = join(scratch, `${Math.random()}-${download.suggestedFilename()}`);
+    const file = join(scratch, `download-${++downloads}`);
     await download.saveAs(file);
     return { name: download.suggestedFilename(), bytes: readFileSync(file) };
   };

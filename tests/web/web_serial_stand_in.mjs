@@ -52,8 +52,11 @@ export function standInWebSerial(bridgeUrl) {
         this.#socket = this.#readable = this.#writable = null;
         reading.error(lost());
         writing.error(lost());
-        this.dispatchEvent(new Event("disconnect"));
-        navigator.serial.dispatchEvent(new Event("disconnect"));
+        this.dispatchEvent(new Event("disconnect", { bubbles: true }));
+        // Chrome's bubbles up from the port: its target is the port there too.
+        const bubbled = new Event("disconnect", { bubbles: true });
+        Object.defineProperty(bubbled, "target", { value: this });
+        navigator.serial.dispatchEvent(bubbled);
       };
     }
 
