@@ -12,7 +12,7 @@ import { join } from "node:path";
 const { chromium } = createRequire(import.meta.url)("playwright-core");
 
 // The server names its port once it listens.
-function serve(folder) {
+export function serve(folder) {
   const server = spawn("python3", ["-u", "-m", "http.server", "--bind", "127.0.0.1",
                                    "--directory", folder, "0"],
                        { stdio: ["ignore", "pipe", "ignore"] });
@@ -32,18 +32,23 @@ export const results = (page) => page.locator("#results").evaluate((list) =>
   Object.fromEntries([...list.querySelectorAll("dt")].map((term) =>
     [term.textContent, term.nextElementSibling.textContent])));
 
+// Debian's chromium, headless, keeping what it writes in `scratch`.
+export function launchChromium(scratch) {
+  return chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: process.getuid() === 0 ? ["--no-sandbox"] : [],
+    env: { ...process.env, HOME: scratch, XDG_CONFIG_HOME: join(scratch, "config"),
+           XDG_CACHE_HOME: join(scratch, "cache") },
+  });
+}
+
 // Runs `test` with a fresh page on the site; the page's own errors fail it.
 // `newPage(options)` gives further pages, each with its own context.
 export async function runPageTest(test) {
   const [site, readerSim] = process.argv.slice(2);
   const scratch = mkdtempSync(join(tmpdir(), "ravelquist-page-"));
   const { server, url } = await serve(site);
-  const browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: process.getuid() === 0 ? ["--no-sandbox"] : [],
-    env: { ...process.env, HOME: scratch, XDG_CONFIG_HOME: join(scratch, "config"),
-           XDG_CACHE_HOME: join(scratch, "cache") },
-  });
+  const browser = await launchChromium(scratch);
   const problems = [];
   const pages = [];
   const newPage = async (options = {}) => {
