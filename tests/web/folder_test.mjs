@@ -12,24 +12,10 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { strict as assert } from "node:assert";
 
+import { connectSimulated, datedDemoName, folderFiles, putFiles } from "./folder_files.mjs";
 import { runPageTest } from "./page_driver.mjs";
 
 const sha1 = (bytes) => createHash("sha1").update(bytes).digest("hex");
-
-// The files of the folder, or of the folder `inner` in it: name -> { size, sha1 }.
-const folderFiles = (page, inner = "") => page.evaluate(async (inner) => {
-  const hex = (buffer) => [...new Uint8Array(buffer)]
-    .map((byte) => byte.toString(16).padStart(2, "0")).join("");
-  const root = await navigator.storage.getDirectory();
-  const files = {};
-  for await (const entry of (inner ? await root.getDirectoryHandle(inner) : root).values()) {
-    if (entry.kind !== "file") continue;
-    const file = await entry.getFile();
-    const digest = await crypto.subtle.digest("SHA-1", await file.arrayBuffer());
-    files[entry.name] = { size: file.size, sha1: hex(digest) };
-  }
-  return files;
-}, inner);
 
 await runPageTest(async ({ page, scratch, readerSim }) => {
   execFileSync(readerSim, ["--make-demo", join(scratch, "demo.gb")]);
@@ -40,34 +26,12 @@ await runPageTest(async ({ page, scratch, readerSim }) => {
   // An earlier image of other bytes and a file of the user's, then the folder
   // as the page's; the dated name is that of the earlier image's last change,
   // in the page's local time.
-  const datedName = await page.evaluate(async ([earlier, notes]) => {
-    const root = await navigator.storage.getDirectory();
-    for (const [name, bytes] of [["RAVELQUIST DEMO.gb", earlier], ["notes.txt", notes]]) {
-      const stream = await (await root.getFileHandle(name, { create: true })).createWritable();
-      await stream.write(new Uint8Array(bytes));
-      await stream.close();
-    }
-    await window.ravelquistUseFolder(root);
-    const changed = new Date((await (await root.getFileHandle("RAVELQUIST DEMO.gb")).getFile())
-      .lastModified);
-    const two = (number) => String(number).padStart(2, "0");
-    return `RAVELQUIST DEMO.${changed.getFullYear()}-${two(changed.getMonth() + 1)}-` +
-           `${two(changed.getDate())}_${two(changed.getHours())}-${two(changed.getMinutes())}-` +
-           `${two(changed.getSeconds())}.gb`;
-  }, [[...earlier], [...notes]]);
+  await putFiles(page, { "RAVELQUIST DEMO.gb": earlier, "notes.txt": notes });
+  const datedName = await datedDemoName(page);
   await page.locator("#folder-status", { hasText: "Files go into the folder" }).waitFor();
 
   const downloads = [];
   page.on("download", (download) => downloads.push(download.suggestedFilename()));
-  const headerLines = page.locator("#header li");
-  const connect = async (fault) => {
-    await page.locator("#connect:enabled").waitFor();
-    await page.check("#simulated");
-    await page.selectOption("#fault", fault);
-    await page.click("#connect");
-    await headerLines.nth(3).waitFor({ timeout: 20000 });
-    await page.locator("#dump-rom:enabled").waitFor();
-  };
   const dumpRom = async () => {
     await page.click("#dump-rom");
     await page.locator("#dump-rom:enabled").waitFor({ timeout: 30000 });
@@ -78,11 +42,10 @@ await runPageTest(async ({ page, scratch, readerSim }) => {
     "notes.txt": { size: notes.length, sha1: sha1(notes) },
   };
 
-  await connect("0");
+  await connectSimulated(page, "0");
   await dumpRom();
-  assert.match(await page.locator("#lines").textContent(),
-               new RegExp(`The earlier RAVELQUIST DEMO\\.gb holds other bytes, so it is kept as ` +
-                          `${datedName.replaceAll(".", "\\.")}\\.`));
+  assert.ok((await page.locator("#lines").textContent()).includes(
+    `The earlier RAVELQUIST DEMO.gb holds other bytes, so it is kept as ${datedName}.`));
   assert.deepEqual(await folderFiles(page), expected);
 
   // The same bytes again: the image is the one it was, and no dated copy more.
@@ -94,7 +57,7 @@ await runPageTest(async ({ page, scratch, readerSim }) => {
   // the dump leaves what came beside the trusted image.
   await page.reload();
   await page.locator("#folder-status", { hasText: "Files go into the folder" }).waitFor();
-  await connect("32768");
+  await connectSimulated(page, "32768");
   await page.click("#dump-rom");
   await page.locator("#connect:enabled").waitFor({ timeout: 30000 });
   assert.match(await page.locator("#lines").textContent(),
@@ -107,19 +70,13 @@ await runPageTest(async ({ page, scratch, readerSim }) => {
 
   // A file that appears in the folder while the dump runs is not replaced:
   // the image goes to the downloads instead.
-  await connect("0");
+  await connectSimulated(page, "0");
   await page.evaluate(async () => window.ravelquistUseFolder(
     await (await navigator.storage.getDirectory()).getDirectoryHandle("other", { create: true })));
   await page.click("#dump-rom");
   await page.locator("#progress", { hasText: "KiB" }).waitFor();
   const downloaded = page.waitForEvent("download", { timeout: 30000 });
-  await page.evaluate(async (notes) => {
-    const other = await (await navigator.storage.getDirectory()).getDirectoryHandle("other");
-    const stream = await (await other.getFileHandle("RAVELQUIST DEMO.gb", { create: true }))
-      .createWritable();
-    await stream.write(new Uint8Array(notes));
-    await stream.close();
-  }, [...notes]);
+  await putFiles(page, { "RAVELQUIST DEMO.gb": notes }, "other");
   const download = await downloaded;
   assert.equal(download.suggestedFilename(), "RAVELQUIST DEMO.gb");
   await download.saveAs(join(scratch, "download.gb"));
