@@ -43,19 +43,27 @@ function setBusy(now) {
   $("stop").disabled = !now;
 }
 
-// A job; once the port has failed, the core has said so and Connect is
-// offered again.
+// A job, whose files go into the chosen folder when there is one; once
+// the port has failed, the core has said so and Connect is offered again.
 async function run(job, ...args) {
   setBusy(true);
   try {
-    return await core.ccall(job, "number", args.map(() => "number"), args, { async: true });
+    await folder.beforeJob(core);
+    try {
+      return await core.ccall(job, "number", args.map(() => "number"), args, { async: true });
+    } finally {
+      await folder.afterJob(core);
+    }
   } finally {
     if (serialLine.failure) connected = false;
     setBusy(false);
   }
 }
 
-function download(name) {
+// Every file the core kept leaves the page here: into the chosen folder,
+// or else as a download.
+async function download(name) {
+  if (await folder.holds(core, name)) return;
   const bytes = core.FS.readFile(name);
   const link = document.createElement("a");
   link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
@@ -97,7 +105,7 @@ async function dump(rom) {
   $("lines").textContent = "";
   await run("page_dump", rom ? 1 : 0);
   const file = core.ccall("page_image_file", "string", [], []);
-  if (file) download(file);
+  if (file) await download(file);
   if (connected) await run("page_read_header");
 }
 

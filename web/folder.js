@@ -1,0 +1,236 @@
+// A folder of one's own: where the browser lets a page write into a folder
+// the user chose (the File System Access API), the files the core keeps go
+// there instead of to the browser's downloads. The core works on a copy of
+// the folder's files that concern this round's cartridge, in its memory
+// file system, under its own rules; afterwards the page does in the folder
+// what the job did to the copy, and nothing else. A file that changed in
+// the folder meanwhile is left as it is.
+"use strict";
+
+const folder = (() => {
+  const copyPlace = "/folder";  // the copy, in the core's memory file system
+  let chosen = null;            // the folder's handle
+  let jobFolder = null;         // the one the running job works on
+  let copied = new Map();       // name -> { size, lastModified } of what was copied
+  let placed = new Set();       // names the last job's files took in the folder
+
+  const $ = (id) => document.getElementById(id);
+  const say = (text) => { $("folder-status").textContent = text; };
+  const available = typeof window.showDirectoryPicker === "function";
+
+  // The handle lives in IndexedDB for the next visit.
+  function database() {
+    return new Promise((resolve, reject) => {
+      const opening = indexedDB.open("ravelquist", 1);
+      opening.onupgradeneeded = () => opening.result.createObjectStore("folder");
+      opening.onsuccess = () => resolve(opening.result);
+      opening.onerror = () => reject(opening.error);
+    });
+  }
+
+  async function keep(handle) {
+    const db = await database();
+    await new Promise((resolve, reject) => {
+      const change = db.transaction("folder", "readwrite");
+      if (handle) change.objectStore("folder").put(handle, "chosen");
+      else change.objectStore("folder").delete("chosen");
+      change.oncomplete = resolve;
+      change.onerror = () => reject(change.error);
+    });
+    db.close();
+  }
+
+  async function kept() {
+    const db = await database();
+    const handle = await new Promise((resolve, reject) => {
+      const reading = db.transaction("folder").objectStore("folder").get("chosen");
+      reading.onsuccess = () => resolve(reading.result || null);
+      reading.onerror = () => reject(reading.error);
+    });
+    db.close();
+    return handle;
+  }
+
+  function showChoice() {
+    $("forget-folder").hidden = chosen === null;
+    say(chosen ? `Files go into the folder ${chosen.name}.`
+               : "Files go to the browser's downloads.");
+  }
+
+  async function use(handle) {
+    chosen = handle;
+    await keep(handle);
+    showChoice();
+  }
+
+  // Asked again on a later visit, within the click that starts a job.
+  async function mayWrite(handle) {
+    const mode = { mode: "readwrite" };
+    if (typeof handle.queryPermission !== "function") return true;
+    if (await handle.queryPermission(mode) === "granted") return true;
+    return await handle.requestPermission(mode) === "granted";
+  }
+
+  async function fileAt(handle, name) {
+    try {
+      return await handle.getFileHandle(name);
+    } catch (error) {
+      if (error.name === "NotFoundError") return null;
+      throw error;  // a folder of that name, say: never taken for free
+    }
+  }
+
+  const appeared = (name) => new Error(`${name} appeared in the folder meanwhile`);
+
+  // The file at `name` in the folder, which must still be the one copied.
+  async function asCopied(handle, name) {
+    const file = await fileAt(handle, name);
+    const seen = copied.get(name);
+    const now = file && await file.getFile();
+    if (!now || !seen || now.size !== seen.size || now.lastModified !== seen.lastModified) {
+      throw new Error(`${name} changed in the folder meanwhile`);
+    }
+    return file;
+  }
+
+  // A writable stream's bytes reach the file only as it closes.
+  async function writeInto(file, bytes) {
+    const stream = await file.createWritable();
+    try {
+      await stream.write(bytes);
+      await stream.close();
+    } catch (error) {
+      await stream.abort().catch(() => {});
+      throw error;
+    }
+  }
+
+  async function makeNew(handle, name, bytes) {
+    if (await fileAt(handle, name)) throw appeared(name);
+    const file = await handle.getFileHandle(name, { create: true });
+    try {
+      await writeInto(file, bytes);
+    } catch (error) {
+      await handle.removeEntry(name).catch(() => {});
+      throw error;
+    }
+  }
+
+  async function doStep(core, handle, step) {
+    const name = step.name;
+    if (step.step === "made") {
+      const bytes = core.FS.readFile(`${copyPlace}/${name}`);
+      if (!step.replacing) return makeNew(handle, name, bytes);
+      return writeInto(await asCopied(handle, name), bytes);
+    }
+    const earlier = await asCopied(handle, name);
+    if (step.step === "removed") return handle.removeEntry(name);
+    if (await fileAt(handle, step.to)) throw appeared(step.to);
+    if (typeof earlier.move === "function") return earlier.move(step.to);
+    await makeNew(handle, step.to, await earlier.getFile());
+    return handle.removeEntry(name);
+  }
+
+  // The copy of what concerns this round's cartridge, as the folder holds
+  // it now, with the times that dated names are made of.
+  async function copy(core) {
+    if (!core.FS.analyzePath(copyPlace).exists) core.FS.mkdir(copyPlace);
+    for (const name of core.FS.readdir(copyPlace)) {
+      if (name !== "." && name !== "..") core.FS.unlink(`${copyPlace}/${name}`);
+    }
+    copied = new Map();
+    for await (const entry of jobFolder.values()) {
+      if (entry.kind !== "file") continue;
+      if (!core.ccall("page_folder_wants", "number", ["string"], [entry.name])) continue;
+      const file = await entry.getFile();
+      const path = `${copyPlace}/${entry.name}`;
+      core.FS.writeFile(path, new Uint8Array(await file.arrayBuffer()));
+      core.FS.utime(path, file.lastModified, file.lastModified);
+      copied.set(entry.name, { size: file.size, lastModified: file.lastModified });
+    }
+    core.FS.chdir(copyPlace);
+    core.ccall("page_folder_copied", null, [], []);
+  }
+
+  // Before each job: the core works on the copy, or, without a folder it
+  // may use, in its own memory file system for the downloads.
+  async function beforeJob(core) {
+    jobFolder = null;
+    placed = new Set();
+    if (chosen) {
+      try {
+        if (await mayWrite(chosen)) {
+          jobFolder = chosen;
+          await copy(core);
+        } else {
+          say(`The page may not write into the folder ${chosen.name}: ` +
+              "files go to the browser's downloads.");
+        }
+      } catch (error) {
+        say(`The folder ${chosen.name} could not be read (${error.message}): ` +
+            "files go to the browser's downloads.");
+        jobFolder = null;
+      }
+    }
+    if (!jobFolder) core.FS.chdir("/");
+  }
+
+  // After it: the same changes in the folder, in the core's order; at the
+  // first that cannot be done the rest are left, and said.
+  async function afterJob(core) {
+    if (!jobFolder) return;
+    const changes = JSON.parse(core.ccall("page_folder_changes", "string", [], []));
+    try {
+      for (const step of changes.steps) {
+        await doStep(core, jobFolder, step);
+        if (step.step === "made") placed.add(step.name);
+        if (step.step === "moved") placed.add(step.to);
+      }
+      showChoice();
+    } catch (error) {
+      say(`Stopped writing into the folder ${jobFolder.name}: ${error.message}.`);
+    }
+    if (changes.ring.length) {
+      say(`Left in the folder as they were: ${changes.ring.join(", ")}.`);
+    }
+  }
+
+  // The one way out of a file the core kept (`name`, in its working
+  // folder): whether it is in the chosen folder, where the last job put it
+  // or, made since, as a new file there that replaces nothing. False: it
+  // goes to the downloads.
+  async function holds(core, name) {
+    if (!jobFolder) return false;
+    if (placed.has(name)) return true;
+    try {
+      await makeNew(jobFolder, name, core.FS.readFile(name));
+      placed.add(name);
+      return true;
+    } catch (error) {
+      say(`${name} goes to the browser's downloads: ${error.message}.`);
+      return false;
+    }
+  }
+
+  async function choose() {
+    try {
+      await use(await window.showDirectoryPicker({ id: "ravelquist", mode: "readwrite" }));
+    } catch (error) {
+      if (error.name !== "AbortError") say(`No folder: ${error.message}.`);
+    }
+  }
+
+  if (available) {
+    $("choose-folder").hidden = false;
+    $("choose-folder").addEventListener("click", choose);
+    $("forget-folder").addEventListener("click", () => use(null));
+    kept().then((handle) => { chosen = handle; showChoice(); },
+                (error) => say(`The chosen folder could not be found again: ${error.message}.`));
+  }
+
+  return { beforeJob, afterJob, holds, use };
+})();
+
+// For tests, which cannot answer the browser's folder chooser: takes a
+// directory handle (say the origin's private file system) as the chosen folder.
+window.ravelquistUseFolder = (handle) => folder.use(handle);
