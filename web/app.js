@@ -98,16 +98,19 @@ async function connect() {
   await run("page_read_header");
 }
 
-// A dump, its file offered, then the next round's header, as the menu does.
-async function dump(rom) {
+// A job on the cartridge, the file it kept (which the core's call `keptFile`
+// names) offered, then the next round's header, as the menu does.
+async function cartridgeJob(job, arg, keptFile) {
   $("progress").textContent = "";
   $("results").replaceChildren();
   $("lines").textContent = "";
-  await run("page_dump", rom ? 1 : 0);
-  const file = core.ccall("page_image_file", "string", [], []);
+  await run(job, arg);
+  const file = core.ccall(keptFile, "string", [], []);
   if (file) await download(file);
   if (connected) await run("page_read_header");
 }
+
+const dump = (rom) => cartridgeJob("page_dump", rom ? 1 : 0, "page_image_file");
 
 $("connect").addEventListener("click", connect);
 $("dump-rom").addEventListener("click", () => dump(true));

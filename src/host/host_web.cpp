@@ -1,6 +1,6 @@
-// The browser's host: pauses hand the page its turn (emscripten_sleep, with
-// the module built for Asyncify), and the page's Stop button is the one
-// interrupt. There is no console to read from.
+// The browser's host: pauses hand the page its turn (with the module built
+// for Asyncify), and the page's Stop button is the one interrupt. There is
+// no console to read from.
 #include <emscripten.h>
 #include <sys/stat.h>
 
@@ -16,7 +16,27 @@ EM_JS(void, page_clear_stop, (), { Module.stopRequested = false; });
 // new file without permissions, unreadable to the page: the usual one.
 void host_start() { umask(022); }
 
-void delay_ms(int milliseconds) { emscripten_sleep(static_cast<unsigned>(milliseconds)); }
+// A timer that a timer's callback starts waits at least 4 ms in browsers,
+// which made an upload's 1 ms between bytes 4.6 ms (8 KiB in 38 s). Short
+// pauses go round the page's message queue until their time is up instead,
+// still handing the page its turn at each round.
+EM_ASYNC_JS(void, page_pause, (int milliseconds), {
+  if (milliseconds > 4) {
+    await new Promise((resolve) => setTimeout(resolve, milliseconds));
+    return;
+  }
+  const until = performance.now() + milliseconds;
+  const channel = new MessageChannel();
+  await new Promise((resolve) => {
+    channel.port1.onmessage = () => {
+      if (performance.now() >= until) resolve(); else channel.port2.postMessage(0);
+    };
+    channel.port2.postMessage(0);
+  });
+  channel.port1.close();
+});
+
+void delay_ms(int milliseconds) { page_pause(milliseconds); }
 
 ConsoleFacts host_console_facts() { return {}; }
 

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include "host/host.h"
 #include "host/host_clock.h"
 #include "ravelquist/cli/progress_bar.h"
 
@@ -11,6 +12,11 @@ EM_JS(void, page_show_line, (int header, const char *text), {
 });
 EM_JS(void, page_show_progress, (const char *text), {
   Module.page.showProgress(UTF8ToString(text));
+});
+// web/writes.js's dialog: the job waits for its Yes (1) or No (0); Stop
+// closes it too.
+EM_ASYNC_JS(int, page_ask, (const char *asking), {
+  return await Module.page.confirm(UTF8ToString(asking));
 });
 
 namespace {
@@ -46,5 +52,9 @@ void PageEvents::transfer_finished() {
   page_show_progress(progress_summary_line(done_, elapsed, std::nullopt, label_).c_str());
 }
 
-// The page does not write to the cartridge yet.
-Answer PageEvents::confirm(const std::string &) { return Answer::no; }
+// As the console's prompt: an interrupt while it waits answers.
+Answer PageEvents::confirm(const std::string &asking) {
+  const bool yes = page_ask(asking.c_str()) != 0;
+  if (interrupt_requested()) return Answer::interrupted;
+  return yes ? Answer::yes : Answer::no;
+}

@@ -34,6 +34,10 @@ extern "C" {
 // The 2 s pause and the header, as each round of the menu begins.
 EMSCRIPTEN_KEEPALIVE int page_read_header() {
   defer_interrupts();
+  // Until a read ends, this round has no header: the jobs on the cartridge
+  // refuse, as in the menu's round.
+  PageRound &round = page_round();
+  round.header = CartridgeHeader{};
   if (RS232_OpenComport(page_line().port, 57600) != 0) {
     page_events().say(LineKind::before_job, "Can not open comport");
     restore_interrupts();
@@ -41,7 +45,6 @@ EMSCRIPTEN_KEEPALIVE int page_read_header() {
   }
   const HeaderQuery query = query_header(page_line(), page_events());
   if (query.end == JobEnd::done) {
-    PageRound &round = page_round();
     round.header = query.header;
     if (round.header.title) round.game_title = *round.header.title;
   }
