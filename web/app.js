@@ -7,7 +7,7 @@ let core = null;
 let connected = false;
 let serialLine = null;
 
-// What the core's face (src/ravelquist/web/web_face.cpp) hands the page.
+// What the core's face (src/ravelquist/web/) hands the page.
 const page = {
   // The header's lines replace the last round's; the others add up.
   showLine(header, text) {

@@ -21,12 +21,13 @@ page.describeWrite = (title, file, bytes) => {
   }));
 };
 
-// Opens the dialog on the console's question, focus on No; resolves 1 for
+// Opens the dialog on the console's question and warning, focus on No; resolves 1 for
 // Yes, 0 for No, Escape or Stop (which the core tells apart).
-page.confirm = (asking) => new Promise((resolve) => {
+page.confirm = (asking, warning) => new Promise((resolve) => {
   const dialog = $("write-question");
   const returnFocus = document.activeElement;
   $("write-asking").textContent = asking;
+  $("write-warning").textContent = warning;
   answerWrite = (yes) => {
     answerWrite = null;
     dialog.close();

@@ -47,6 +47,7 @@ async function ask(page, button) {
   await page.locator("#write-question[open]").waitFor();
   return {
     asking: await page.locator("#write-asking").textContent(),
+    warning: await page.locator("#write-warning").textContent(),
     facts: await page.locator("#write-facts").evaluate((list) =>
       [...list.querySelectorAll("dt")].map((term) =>
         [term.textContent, term.nextElementSibling.textContent])),
@@ -68,6 +69,7 @@ async function writeAndErase(page, scratch) {
   await page.setInputFiles("#save-file", asFile("written.sav", written));
   assert.deepEqual(await ask(page, "#write-save"), {
     asking: "Going to write to RAM from written.sav...",
+    warning: "*** This will erase the save game from your Gameboy Cartridge ***",
     facts: [["Cartridge", TITLE], ["File", "written.sav"], ["Size", `${SAVE_BYTES} bytes`]],
     focused: "write-no",
   });
@@ -89,6 +91,7 @@ async function writeAndErase(page, scratch) {
 
   assert.deepEqual(await ask(page, "#erase-save"), {
     asking: `Going to fill the save RAM with ${SAVE_BYTES} bytes of 0xFF...`,
+    warning: "*** This will erase the save game from your Gameboy Cartridge ***",
     facts: [["Cartridge", TITLE]],
     focused: "write-no",
   });

@@ -67,7 +67,7 @@ void ConsoleEvents::transfer_finished() {
 Answer ConsoleEvents::confirm(const std::string &asking) {
   if (answer_yes_) return Answer::yes;
   std::printf("\n%s", asking.c_str());
-  std::printf("\n*** This will erase the save game from your Gameboy Cartridge ***");
+  std::printf("\n%s", kEraseWarning);
   std::printf("\nPress y to continue or any other key to abort.");
   std::printf("\n>");
   const int key = read_one_letter();

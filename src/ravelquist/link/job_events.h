@@ -32,6 +32,10 @@ struct JobLine {
 
 enum class Answer { yes, no, interrupted };
 
+// What every face shows with the question before a write to the cartridge.
+inline constexpr const char *kEraseWarning =
+    "*** This will erase the save game from your Gameboy Cartridge ***";
+
 class JobEvents {
  public:
   virtual ~JobEvents() = default;

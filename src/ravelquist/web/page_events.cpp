@@ -15,8 +15,8 @@ EM_JS(void, page_show_progress, (const char *text), {
 });
 // web/writes.js's dialog: the job waits for its Yes (1) or No (0); Stop
 // closes it too.
-EM_ASYNC_JS(int, page_ask, (const char *asking), {
-  return await Module.page.confirm(UTF8ToString(asking));
+EM_ASYNC_JS(int, page_ask, (const char *asking, const char *warning), {
+  return await Module.page.confirm(UTF8ToString(asking), UTF8ToString(warning));
 });
 
 namespace {
@@ -54,7 +54,7 @@ void PageEvents::transfer_finished() {
 
 // As the console's prompt: an interrupt while it waits answers.
 Answer PageEvents::confirm(const std::string &asking) {
-  const bool yes = page_ask(asking.c_str()) != 0;
+  const bool yes = page_ask(asking.c_str(), kEraseWarning) != 0;
   if (interrupt_requested()) return Answer::interrupted;
   return yes ? Answer::yes : Answer::no;
 }
