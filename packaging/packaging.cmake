@@ -50,7 +50,8 @@ if(WIN32)
   configure_file(${packaging}/windows/config.ini ${packaged}/config.ini @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${packaged}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   include(${packaging}/notices.cmake)
-  ravelquist_third_party_notices(${packaged}/THIRD-PARTY-NOTICES.txt)
+  ravelquist_third_party_notices(${packaged}/THIRD-PARTY-NOTICES.txt windows
+                                 ${packaging}/windows/THIRD-PARTY-NOTICES.txt CRLF)
   install(FILES ${packaged}/README.txt ${packaged}/config.ini ${packaged}/LICENSE.txt
                 ${packaged}/THIRD-PARTY-NOTICES.txt
           DESTINATION .)

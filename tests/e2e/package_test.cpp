@@ -1,5 +1,5 @@
-// The packages as a user gets them: what the zip, the tarball and the .deb
-// hold, and the exe from the zip starting under Wine.
+// The packages as a user gets them: what the zip, the tarball, the .deb and
+// the site's zip hold, and the exe from the zip starting under Wine.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,12 +55,49 @@ std::string deb_field(const std::string &field) {
   return output_lines(run.output).empty() ? "" : output_lines(run.output).front();
 }
 
-fs::path unzipped_windows_package(const fs::path &folder) {
+fs::path unzipped(const std::string &zip, const fs::path &folder) {
   ChildSetup here;
   here.directory = folder.string();
-  Captured unzip = capture({E2E_CMAKE, "-E", "tar", "xf", PACKAGE_ZIP}, here);
+  Captured unzip = capture({E2E_CMAKE, "-E", "tar", "xf", zip}, here);
   EXPECT_EQ(unzip.status, 0) << unzip.output;
   return folder;
+}
+
+fs::path unzipped_windows_package(const fs::path &folder) { return unzipped(PACKAGE_ZIP, folder); }
+
+// The Debian packages whose notices packaging/notices gives for `package`
+// (windows, site): those whose header says it is In it.
+std::vector<std::string> noticed_packages(const std::string &package) {
+  std::vector<std::string> packages;
+  for (const fs::directory_entry &entry :
+       fs::directory_iterator(PACKAGE_SOURCE_DIR "/packaging/notices")) {
+    if (entry.path().extension() != ".txt") continue;
+    std::ifstream notice(entry.path());
+    std::string debian_package;
+    bool in_package = false;
+    for (std::string line; std::getline(notice, line) && !line.empty();) {
+      if (line.rfind("Package: ", 0) == 0) debian_package = line.substr(9);
+      if (line.rfind("In: ", 0) == 0) {
+        std::istringstream words(line.substr(4));
+        for (std::string word; words >> word;) in_package = in_package || word == package;
+      }
+    }
+    EXPECT_FALSE(debian_package.empty()) << entry.path() << " names no Package";
+    if (in_package) packages.push_back(debian_package);
+  }
+  EXPECT_FALSE(packages.empty()) << "no notice is In " << package;
+  return packages;
+}
+
+// Each noticed package's installed version, as the notices give it.
+void expect_version_of_each_noticed_package(const std::string &notices,
+                                            const std::string &package) {
+  for (const std::string &debian_package : noticed_packages(package)) {
+    Captured version = capture({E2E_DPKG_QUERY, "-W", "-f=${Version}", debian_package});
+    ASSERT_EQ(version.status, 0) << debian_package;
+    EXPECT_NE(notices.find(" " + debian_package + " " + version.output + ")"), std::string::npos)
+        << "no version of " << debian_package << " in the notices";
+  }
 }
 
 TEST(WindowsPackage, HoldsTheExeAQuickStartAndAnExampleConfig) {
@@ -160,31 +198,62 @@ TEST(WindowsPackage, CarriesTheLicenceAndEachLinkedLibrarysNoticeWithItsVersion)
                                "\r\n"));
 
   const std::string notices = read_file(folder / "THIRD-PARTY-NOTICES.txt");
-  // Each library's notice file names the Debian package whose version it gives.
-  int libraries = 0;
-  for (const fs::directory_entry &entry :
-       fs::directory_iterator(PACKAGE_SOURCE_DIR "/packaging/notices")) {
-    if (entry.path().extension() != ".txt") continue;
-    std::ifstream notice(entry.path());
-    std::string header;
-    std::getline(notice, header);
-    ASSERT_EQ(header.rfind("Package: ", 0), 0u) << entry.path();
-    const std::string package = header.substr(9);
-    Captured version = capture({E2E_DPKG_QUERY, "-W", "-f=${Version}", package});
-    ASSERT_EQ(version.status, 0) << package;
-    EXPECT_NE(notices.find(" " + package + " " + version.output + ")"), std::string::npos)
-        << "no version of " << package << " in the notices";
-    ++libraries;
-  }
-  EXPECT_GT(libraries, 0);
+  expect_version_of_each_noticed_package(notices, "windows");
   for (const char *text : {"libgcrypt ", "libgpg-error ", "pugixml ", "winpthreads",
                            "libstdc++ and libgcc ", "Copyright (c) 2006-2022 Arseny Kapoulkine",
                            "GNU LESSER GENERAL PUBLIC LICENSE\r\n", "Version 2.1, February 1999",
                            "GCC RUNTIME LIBRARY EXCEPTION", "To relink\r\nthe exe"}) {
     EXPECT_NE(notices.find(text), std::string::npos) << "no \"" << text << "\" in the notices";
   }
+  EXPECT_EQ(notices.find("Nettle"), std::string::npos) << "the page's library in the exe's notices";
   for (size_t at = notices.find('\n'); at != std::string::npos; at = notices.find('\n', at + 1)) {
     ASSERT_TRUE(at > 0 && notices[at - 1] == '\r') << "a bare LF at byte " << at;
+  }
+}
+
+fs::path unzipped_site_package() {
+  EXPECT_TRUE(fs::exists(PACKAGE_SITE_ZIP))
+      << PACKAGE_SITE_ZIP << " is missing: cmake --build --preset web --target site_zip";
+  return unzipped(PACKAGE_SITE_ZIP, fresh_scratch_folder("package"));
+}
+
+// A static host serves the folder as it is: what index.html loads, the
+// WebAssembly the core and the simulated reader load, all at the zip's top.
+TEST(SitePackage, HoldsEveryFileThePageLoadsAtItsTop) {
+  const fs::path folder = unzipped_site_package();
+  const std::string index = read_file(folder / "index.html");
+  ASSERT_THAT(index, HasSubstr("<html"));
+  std::vector<std::string> loaded = {"ravelquist.wasm", "simulated_reader.wasm"};
+  const std::regex reference("(?:src|href)=\"([^\":]+)\"");
+  for (std::sregex_iterator at(index.begin(), index.end(), reference), end; at != end; ++at) {
+    loaded.push_back((*at)[1]);
+  }
+  EXPECT_THAT(loaded, testing::Contains("ravelquist.js"));
+  for (const std::string &file : loaded) {
+    EXPECT_TRUE(fs::is_regular_file(folder / file)) << file << ", which the page loads";
+  }
+  for (const char *wasm : {"ravelquist.wasm", "simulated_reader.wasm"}) {
+    EXPECT_EQ(read_file(folder / wasm).substr(0, 4), std::string("\0asm", 4)) << wasm;
+  }
+  for (const std::string &file : archive_files(PACKAGE_SITE_ZIP)) {
+    EXPECT_EQ(file.find('/'), std::string::npos) << file << " is not at the top";
+  }
+}
+
+TEST(SitePackage, CarriesTheLicenceAndEachCompiledLibrarysNoticeWithItsVersion) {
+  const fs::path folder = unzipped_site_package();
+  EXPECT_EQ(read_file(folder / "LICENSE.txt"), read_file(PACKAGE_SOURCE_DIR "/LICENSE"));
+  const std::string notices = read_file(folder / "THIRD-PARTY-NOTICES.txt");
+  expect_version_of_each_noticed_package(notices, "site");
+  for (const char *text : {"pugixml ", "nlohmann/json", "libpng ", "zlib ", "GNU Nettle ",
+                           "The emscripten runtime ", "Rich Felker", "Niels Lohmann",
+                           "GNU LESSER GENERAL PUBLIC LICENSE\n                       Version 3",
+                           "GNU GENERAL PUBLIC LICENSE\n                       Version 3",
+                           "To relink\nthe page"}) {
+    EXPECT_NE(notices.find(text), std::string::npos) << "no \"" << text << "\" in the notices";
+  }
+  for (const char *text : {"libgcrypt", "mingw-w64", "\r"}) {
+    EXPECT_EQ(notices.find(text), std::string::npos) << "\"" << text << "\" in the notices";
   }
 }
 
