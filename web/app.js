@@ -40,6 +40,10 @@ function setBusy(now) {
     button.disabled = now || !connected;
   }
   $("connect").disabled = now || connected || core === null;
+  // Controls that need the core but no reader, such as the gallery's.
+  for (const control of document.querySelectorAll("[data-idle]")) {
+    control.disabled = now || core === null;
+  }
   $("stop").disabled = !now;
 }
 
@@ -67,7 +71,8 @@ function download(name) {
 async function connect() {
   let port;
   if ($("simulated").checked) {
-    port = new SimulatedPort(Number($("fault").value));
+    port = new SimulatedPort(Number($("fault").value),
+                             $("simulated-cartridge").value === "camera");
   } else {
     // The console's usual reader chips (CH340, FTDI, CP210x, Arduino).
     const filters = $("every-port").checked
@@ -98,6 +103,7 @@ async function dump(rom) {
   await run("page_dump", rom ? 1 : 0);
   const file = core.ccall("page_image_file", "string", [], []);
   if (file) download(file);
+  if (file && !rom) gallery.showDump(file);
   if (connected) await run("page_read_header");
 }
 
@@ -113,5 +119,6 @@ setBusy(false);
 RavelquistCore({ page, print: (text) => page.showLine(false, text),
                  printErr: (text) => page.showLine(false, text) }).then((loaded) => {
   core = loaded;
+  gallery.start();
   setBusy(false);
 });
