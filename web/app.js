@@ -40,6 +40,10 @@ function setBusy(now) {
     button.disabled = now || !connected;
   }
   $("connect").disabled = now || connected || core === null;
+  // Controls that need the core but no reader, such as the gallery's.
+  for (const control of document.querySelectorAll("[data-idle]")) {
+    control.disabled = now || core === null;
+  }
   $("stop").disabled = !now;
 }
 
@@ -75,7 +79,8 @@ async function download(name) {
 async function connect() {
   let port;
   if ($("simulated").checked) {
-    port = new SimulatedPort(Number($("fault").value));
+    port = new SimulatedPort(Number($("fault").value),
+                             $("simulated-cartridge").value === "camera");
   } else {
     // The console's usual reader chips (CH340, FTDI, CP210x, Arduino).
     const filters = $("every-port").checked
@@ -99,18 +104,23 @@ async function connect() {
 }
 
 // A job on the cartridge, the file it kept (which the core's call `keptFile`
-// names) offered, then the next round's header, as the menu does.
-async function cartridgeJob(job, arg, keptFile) {
+// names) offered and handed to `then`, then the next round's header, as the
+// menu does.
+async function cartridgeJob(job, arg, keptFile, then = () => {}) {
   $("progress").textContent = "";
   $("results").replaceChildren();
   $("lines").textContent = "";
   await run(job, arg);
   const file = core.ccall(keptFile, "string", [], []);
-  if (file) await download(file);
+  if (file) {
+    await download(file);
+    then(file);
+  }
   if (connected) await run("page_read_header");
 }
 
-const dump = (rom) => cartridgeJob("page_dump", rom ? 1 : 0, "page_image_file");
+const dump = (rom) => cartridgeJob("page_dump", rom ? 1 : 0, "page_image_file",
+                                   (file) => { if (!rom) gallery.showDump(file); });
 
 $("connect").addEventListener("click", connect);
 $("dump-rom").addEventListener("click", () => dump(true));
@@ -124,5 +134,6 @@ setBusy(false);
 RavelquistCore({ page, print: (text) => page.showLine(false, text),
                  printErr: (text) => page.showLine(false, text) }).then((loaded) => {
   core = loaded;
+  gallery.start();
   setBusy(false);
 });

@@ -5,14 +5,15 @@
 
 class SimulatedPort {
   // `unplugAfter`: bytes of a dump after which the reader is pulled out; 0
-  // for never.
-  constructor(unplugAfter = 0) {
+  // for never. `camera`: the Game Boy Camera in it, not the demo cartridge.
+  constructor(unplugAfter = 0, camera = false) {
     this.unplugAfter = unplugAfter;
+    this.camera = camera;
   }
 
   async open() {
     this.reader = await SimulatedReader();
-    this.reader._reader_start(0, this.unplugAfter);
+    this.reader._reader_start(this.camera ? 1 : 0, this.unplugAfter);
     this.readable = new ReadableStream({ start: (controller) => { this.controller = controller; } });
     this.writable = new WritableStream({ write: (chunk) => this.receive(chunk) });
   }

@@ -1,7 +1,7 @@
 // What every test of the page shares: the site served from a free port on
 // 127.0.0.1, Debian's chromium headless with its settings and crash reports
 // in a scratch folder, the errors the page raised, and one line of result.
-// Usage of a test: node TEST.mjs SITE READER_SIM
+// Usage of a test: node TEST.mjs SITE READER_SIM PROGRAM
 import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
