@@ -110,8 +110,10 @@ if (!("serial" in navigator)) {
   $("simulated").checked = true;
 }
 setBusy(false);
-RavelquistCore({ page, print: (text) => page.showLine(false, text),
-                 printErr: (text) => page.showLine(false, text) }).then((loaded) => {
-  core = loaded;
-  setBusy(false);
-});
+// The page's other scripts run on once it is settled, which may be before they load.
+const coreLoaded = RavelquistCore({ page, print: (text) => page.showLine(false, text),
+                                    printErr: (text) => page.showLine(false, text) })
+  .then((loaded) => {
+    core = loaded;
+    setBusy(false);
+  });
