@@ -43,16 +43,26 @@ function setBusy(now) {
   $("stop").disabled = !now;
 }
 
+// The job that runs: paused, it still holds the core.
+let jobRunning = null;
+
 // A job; once the port has failed, the core has said so and Connect is
 // offered again.
 async function run(job, ...args) {
   setBusy(true);
   try {
-    return await core.ccall(job, "number", args.map(() => "number"), args, { async: true });
+    jobRunning = core.ccall(job, "number", args.map(() => "number"), args, { async: true });
+    return await jobRunning;
   } finally {
+    jobRunning = null;
     if (serialLine.failure) connected = false;
     setBusy(false);
   }
+}
+
+// For a call into the core beside the jobs: the moment none runs.
+async function coreIdle() {
+  while (jobRunning) await jobRunning.catch(() => {});
 }
 
 function download(name) {

@@ -42,6 +42,8 @@ const isPlainName = (name) => !/[\\/]/.test(name) && name !== "." && name !== ".
 // The kept lists, in place of those the core had; it says a line of each.
 async function loadKnownGoodLists() {
   const kept = await listStore.change("readonly", (store) => store.getAll());
+  // A paused dump keeps the lists it began with.
+  await coreIdle();
   const { FS } = core;
   if (FS.analyzePath(LISTS_FOLDER).exists) {
     for (const name of FS.readdir(LISTS_FOLDER)) {

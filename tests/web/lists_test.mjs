@@ -136,9 +136,14 @@ await runPageTest(async ({ page, scratch, readerSim }) => {
   const apart = ({ port, findings, ...rest }) => rest;
   assert.deepEqual(apart(object), apart(consoleJson));
 
-  // Forgotten: no lists now, nor at the next visit.
+  // Forgotten amid a dump, which goes on with the lists it began with; then
+  // no lists, nor at the next visit.
+  await page.click("#dump-rom");
+  await page.locator("#progress", { hasText: "KiB" }).waitFor();
   await page.click("#forget-lists");
-  await listLines.first().waitFor({ state: "detached" });
+  await listLines.first().waitFor({ state: "detached", timeout: 20000 });
+  assert.equal((await results(page))["Known-good lists"], `verified, ${MARKED_UP_GAME} (demo.dat)`);
+  await page.locator("#dump-rom:enabled").waitFor({ timeout: 20000 });
   await page.click("#dump-rom");
   await page.locator("#results dt", { hasText: "Known-good lists" }).waitFor({ timeout: 20000 });
   assert.equal((await results(page))["Known-good lists"], "no list");
@@ -146,4 +151,18 @@ await runPageTest(async ({ page, scratch, readerSim }) => {
   await page.locator("#lists:enabled").waitFor({ timeout: 20000 });
   assert.equal(await listLines.count(), 0);
   assert.equal(await page.locator("#forget-lists").isDisabled(), true);
+
+  // Unplugged amid a dump: the short image's object ends with the reader gone.
+  await page.check("#simulated");
+  await page.selectOption("#fault", "32768");
+  await page.click("#connect");
+  await headerLines.nth(3).waitFor({ timeout: 20000 });
+  await page.click("#dump-rom");
+  await page.locator("#connect:enabled").waitFor({ timeout: 20000 });
+  const cut = JSON.parse((await kept("JSON")).text);
+  const gone = (await page.locator("#lines").textContent()).trim().split("\n").pop();
+  assert.match(gone, /^The reader is gone/);
+  assert.deepEqual([cut.exit_status, cut.trusted, cut.bytes, cut.known_good.verdict,
+                    cut.findings.at(-1)], [1, false, 32768, "none", gone]);
+  assert.ok(cut.findings.includes("Short dump: expected 65536 bytes, received 32768."));
 });

@@ -65,8 +65,10 @@ EMSCRIPTEN_KEEPALIVE int page_dump(int rom) {
   const DumpJob job =
       dump_image(page_line(), events, round.header, round.game_title, request, checks);
   image_file = job.dump ? job.dump->file : "";
+  // The JSON object's findings end with the reader gone, as the command's do.
+  const int status = finish_page_job(job.end, events);
   show_image_results(kind, job, round, rom != 0 ? "dump-rom" : "dump-save", events.findings());
-  return finish_page_job(job.end);
+  return status;
 }
 
 // The usual reader chips as the filters of the browser's port chooser, in
