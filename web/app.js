@@ -47,6 +47,9 @@ function setBusy(now) {
   $("stop").disabled = !now;
 }
 
+// The job that runs: paused, it still holds the core.
+let jobRunning = null;
+
 // A job, whose files go into the chosen folder when there is one; once
 // the port has failed, the core has said so and Connect is offered again.
 async function run(job, ...args) {
@@ -54,14 +57,21 @@ async function run(job, ...args) {
   try {
     await folder.beforeJob(core);
     try {
-      return await core.ccall(job, "number", args.map(() => "number"), args, { async: true });
+      jobRunning = core.ccall(job, "number", args.map(() => "number"), args, { async: true });
+      return await jobRunning;
     } finally {
       await folder.afterJob(core);
     }
   } finally {
+    jobRunning = null;
     if (serialLine.failure) connected = false;
     setBusy(false);
   }
+}
+
+// For a call into the core beside the jobs: the moment none runs.
+async function coreIdle() {
+  while (jobRunning) await jobRunning.catch(() => {});
 }
 
 // Every file the core kept leaves the page here: into the chosen folder,
@@ -131,9 +141,11 @@ if (!("serial" in navigator)) {
   $("simulated").checked = true;
 }
 setBusy(false);
-RavelquistCore({ page, print: (text) => page.showLine(false, text),
-                 printErr: (text) => page.showLine(false, text) }).then((loaded) => {
-  core = loaded;
-  gallery.start();
-  setBusy(false);
-});
+// The page's other scripts run on once it is settled, which may be before they load.
+const coreLoaded = RavelquistCore({ page, print: (text) => page.showLine(false, text),
+                                    printErr: (text) => page.showLine(false, text) })
+  .then((loaded) => {
+    core = loaded;
+    gallery.start();
+    setBusy(false);
+  });

@@ -80,10 +80,10 @@ std::string passes_text(const PassesAgreement &passes) {
          std::to_string(passes.differing) + " bytes differ)";
 }
 
-void rom_header_lines(const DumpOutcome &outcome, std::string &text) {
+void rom_header_fields(const DumpOutcome &outcome, std::vector<ReportField> &fields) {
   const unsigned char *head = outcome.tally.head;
-  auto line = [&text](const std::string &key, const std::string &value) {
-    text += key + ": " + value + "\n";
+  auto line = [&fields](const std::string &key, const std::string &value) {
+    fields.push_back({key, value});
   };
   line("ROM title", title_of(head));
   line("ROM CGB flag", hex_byte(head[CGB_FLAG_AT], 2) + " (" + cgb_text(head[CGB_FLAG_AT]) + ")");
@@ -112,10 +112,11 @@ void rom_header_lines(const DumpOutcome &outcome, std::string &text) {
 
 // The full names of the reader's codes, which the header lines give as
 // numbers and the display names only as far as its tables go.
-void code_name_lines(int cartridge_type, int rom_code, int ram_code, std::string &text) {
-  auto line = [&text](const char *key, const char *name, int code) {
-    text += std::string(key) + ": " + (name ? name : "a code no cartridge uses") + " (code " +
-            std::to_string(code) + ")\n";
+void code_name_fields(int cartridge_type, int rom_code, int ram_code,
+                      std::vector<ReportField> &fields) {
+  auto line = [&fields](const char *key, const char *name, int code) {
+    fields.push_back({key, std::string(name ? name : "a code no cartridge uses") + " (code " +
+                               std::to_string(code) + ")"});
   };
   line("Cartridge type", cartridge_type_full_name(cartridge_type), cartridge_type);
   line("ROM size", rom_size_full_name(rom_code, cartridge_type), rom_code);
@@ -123,6 +124,26 @@ void code_name_lines(int cartridge_type, int rom_code, int ram_code, std::string
 }
 
 }  // namespace
+
+std::vector<ReportField> image_header_fields(ImageKind kind, const DumpOutcome &outcome,
+                                             const HeaderCodes &codes) {
+  std::vector<ReportField> fields;
+  if (codes.received) {
+    code_name_fields(*codes.cartridge_type, *codes.rom_code, *codes.ram_code, fields);
+  }
+  if (kind == ImageKind::rom && outcome.bytes >= static_cast<long long>(ImageTally::HEAD_SIZE)) {
+    rom_header_fields(outcome, fields);
+  }
+  return fields;
+}
+
+std::string known_good_text(ImageKind kind, const DumpOutcome &outcome) {
+  if (!outcome.known_good) return kind == ImageKind::rom ? "no list" : "not looked up (a save)";
+  const KnownGoodMatch &match = *outcome.known_good;
+  std::string value = verdict_text(match);
+  if (!match.game.empty()) value += ", " + shown(match.game) + " (" + shown(match.list) + ")";
+  return value;
+}
 
 std::string iso_8601(const LocalTime &when) {
   const int offset =
@@ -147,12 +168,8 @@ std::string dump_report(ImageKind kind, const DumpOutcome &outcome, const Report
   const CartridgeHeader &header = context.header;
   if (header.lines.empty()) line("Header", "none came from the reader");
   for (const std::string &reply_line : header.lines) line("Header line", shown(reply_line));
-  const HeaderCodes &codes = header.codes;
-  if (codes.received) {
-    code_name_lines(*codes.cartridge_type, *codes.rom_code, *codes.ram_code, text);
-  }
-  if (kind == ImageKind::rom && outcome.bytes >= static_cast<long long>(ImageTally::HEAD_SIZE)) {
-    rom_header_lines(outcome, text);
+  for (const ReportField &field : image_header_fields(kind, outcome, header.codes)) {
+    line(field.key, field.value);
   }
   line("Size", std::to_string(outcome.bytes) + " bytes");
   line("Expected size", outcome.expected_bytes ? std::to_string(*outcome.expected_bytes) + " bytes"
@@ -166,14 +183,7 @@ std::string dump_report(ImageKind kind, const DumpOutcome &outcome, const Report
   } else {
     line("Hashes", "not computed (libgcrypt refused them)");
   }
-  if (outcome.known_good) {
-    const KnownGoodMatch &match = *outcome.known_good;
-    std::string value = verdict_text(match);
-    if (!match.game.empty()) value += ", " + shown(match.game) + " (" + shown(match.list) + ")";
-    line("Known-good verdict", value);
-  } else {
-    line("Known-good verdict", kind == ImageKind::rom ? "no list" : "not looked up (a save)");
-  }
+  line("Known-good verdict", known_good_text(kind, outcome));
   if (outcome.findings.empty()) line("Finding", "none");
   for (const std::string &finding : outcome.findings) line("Finding", finding);
   const bool beside = outcome.place == ImagePlace::bad;

@@ -17,6 +17,21 @@ struct ReportContext {
   LocalTime made_at;
 };
 
+// One "Key: value" line of a report.
+struct ReportField {
+  std::string key;
+  std::string value;
+};
+
+// The cartridge's codes with their full names and, for a ROM image, its own
+// header: title, flags, codes, checksums stored and computed, the logo.
+std::vector<ReportField> image_header_fields(ImageKind kind, const DumpOutcome &outcome,
+                                             const HeaderCodes &codes);
+
+// What the lists made of the image: "verified, Tetris (No-Intro.dat)",
+// "not listed", "no list"...
+std::string known_good_text(ImageKind kind, const DumpOutcome &outcome);
+
 // "2026-12-22T10:11:12+01:00".
 std::string iso_8601(const LocalTime &when);
 

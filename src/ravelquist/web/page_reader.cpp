@@ -9,11 +9,14 @@
 #include <string>
 
 #include "host/host.h"
+#include "ravelquist/cli/console_events.h"
 #include "ravelquist/cli/port_list.h"
 #include "ravelquist/images/image_name.h"
 #include "ravelquist/jobs/checks.h"
 #include "ravelquist/jobs/dump_image.h"
 #include "ravelquist/jobs/header_query.h"
+#include "ravelquist/web/page_lists.h"
+#include "ravelquist/web/page_results.h"
 #include "ravelquist/web/page_session.h"
 #include "rs232/rs232.h"
 
@@ -51,17 +54,24 @@ EMSCRIPTEN_KEEPALIVE int page_read_header() {
   return finish_page_job(query.end);
 }
 
-// The ROM (`rom` true) or the save RAM, as the menu's options 1 and 2.
+// The ROM (`rom` true) or the save RAM, as the menu's options 1 and 2, with
+// the known-good lists and the report, as --report asks.
 EMSCRIPTEN_KEEPALIVE int page_dump(int rom) {
   defer_interrupts();
   const PageRound &round = page_round();
   const ImageKind kind = rom != 0 ? ImageKind::rom : ImageKind::save_ram;
   const DumpRequest request{kind, image_file_name(round.game_title, rom != 0 ? ".gb" : ".sav")};
+  Checks checks;
+  checks.known_good = page_known_good_lists();
+  checks.report_images = true;
+  JsonEvents events(page_events());
   const DumpJob job =
-      dump_image(page_line(), page_events(), round.header, round.game_title, request, Checks{});
+      dump_image(page_line(), events, round.header, round.game_title, request, checks);
   image_file = job.dump ? job.dump->file : "";
-  if (job.dump) show_dump_results(*job.dump);
-  return finish_page_job(job.end);
+  // The JSON object's findings end with the reader gone, as the command's do.
+  const int status = finish_page_job(job.end, events);
+  show_image_results(kind, job, round, rom != 0 ? "dump-rom" : "dump-save", events.findings());
+  return status;
 }
 
 // The usual reader chips as the filters of the browser's port chooser, in

@@ -42,9 +42,9 @@ void show_dump_results(const DumpOutcome &dump) {
   page_show_result("SHA-256", hex_digest(digest.sha256.data(), digest.sha256.size()).c_str());
 }
 
-int finish_page_job(JobEnd end) {
+int finish_page_job(JobEnd end, JobEvents &events) {
   if (end == JobEnd::reader_gone) {
-    page_events().say(LineKind::reader_gone, reader_gone_line(page_line()));
+    events.say(LineKind::reader_gone, reader_gone_line(page_line()));
   }
   restore_interrupts();
   return exit_status(end);

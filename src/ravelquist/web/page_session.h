@@ -25,6 +25,7 @@ PageRound &page_round();
 // Shows a dump's trust and hashes among the results.
 void show_dump_results(const DumpOutcome &dump);
 
-// Says the reader is gone where the job found it so, ends the run's
-// interrupt handling, and gives the status the console would end with.
-int finish_page_job(JobEnd end);
+// Says the reader is gone where the job found it so (through `events`),
+// ends the run's interrupt handling, and gives the status the console would
+// end with.
+int finish_page_job(JobEnd end, JobEvents &events = page_events());
