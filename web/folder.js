@@ -18,15 +18,8 @@ const folder = (() => {
   const say = (text) => { $("folder-status").textContent = text; };
   const available = typeof window.showDirectoryPicker === "function";
 
-  // The handle lives in IndexedDB for the next visit.
-  function database() {
-    return new Promise((resolve, reject) => {
-      const opening = indexedDB.open("ravelquist", 1);
-      opening.onupgradeneeded = () => opening.result.createObjectStore("folder");
-      opening.onsuccess = () => resolve(opening.result);
-      opening.onerror = () => reject(opening.error);
-    });
-  }
+  // The handle lives in the page's storage for the next visit.
+  const database = openPageStorage;
 
   async function keep(handle) {
     const db = await database();

@@ -5,17 +5,12 @@
 
 const LISTS_FOLDER = "/known-good-lists";
 
-// One object store of {name, bytes}; a list picked again under its name
-// replaces the one kept.
+// The page storage's {name, bytes} of each list; a list picked again under
+// its name replaces the one kept.
 const listStore = {
   database: null,
   async open() {
-    this.database = await new Promise((resolve, reject) => {
-      const request = indexedDB.open("ravelquist", 1);
-      request.onupgradeneeded = () => request.result.createObjectStore("lists", { keyPath: "name" });
-      request.onsuccess = () => resolve(request.result);
-      request.onerror = () => reject(request.error);
-    });
+    this.database = await openPageStorage();
   },
   // `work(store)` gives a request; its result once the transaction is done.
   async change(mode, work) {

@@ -52,3 +52,8 @@ export async function connectSimulated(page, fault = "0") {
   await page.locator("#header li").nth(3).waitFor({ timeout: 20000 });
   await page.locator("#dump-rom:enabled").waitFor();
 }
+
+// The folder's files but the dumps' reports and JSON, which change with the time.
+export const folderImages = async (page, inner = "") => Object.fromEntries(
+  Object.entries(await folderFiles(page, inner))
+    .filter(([name]) => !/\.gb(\.bad)?\.(txt|json)$/.test(name)));

@@ -12,7 +12,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { strict as assert } from "node:assert";
 
-import { connectSimulated, datedDemoName, folderFiles, putFiles } from "./folder_files.mjs";
+import { connectSimulated, datedDemoName, folderFiles, folderImages, putFiles } from "./folder_files.mjs";
 import { runPageTest } from "./page_driver.mjs";
 
 const sha1 = (bytes) => createHash("sha1").update(bytes).digest("hex");
@@ -46,11 +46,13 @@ await runPageTest(async ({ page, scratch, readerSim }) => {
   await dumpRom();
   assert.ok((await page.locator("#lines").textContent()).includes(
     `The earlier RAVELQUIST DEMO.gb holds other bytes, so it is kept as ${datedName}.`));
-  assert.deepEqual(await folderFiles(page), expected);
+  assert.deepEqual(await folderImages(page), expected);
+  const kept = Object.keys(await folderFiles(page));
+  assert.ok(kept.includes("RAVELQUIST DEMO.gb.txt") && kept.includes("RAVELQUIST DEMO.gb.json"));
 
   // The same bytes again: the image is the one it was, and no dated copy more.
   await dumpRom();
-  assert.deepEqual(await folderFiles(page), expected);
+  assert.deepEqual(await folderImages(page), expected);
   assert.deepEqual(downloads, []);
 
   // The next visit: the folder is still the page's; a reader unplugged amid
@@ -62,7 +64,7 @@ await runPageTest(async ({ page, scratch, readerSim }) => {
   await page.locator("#connect:enabled").waitFor({ timeout: 30000 });
   assert.match(await page.locator("#lines").textContent(),
                /This dump can not be trusted, so the earlier RAVELQUIST DEMO\.gb is left as it was; what was received is in RAVELQUIST DEMO\.gb\.bad\./);
-  assert.deepEqual(await folderFiles(page), {
+  assert.deepEqual(await folderImages(page), {
     ...expected,
     "RAVELQUIST DEMO.gb.bad": { size: 32768, sha1: sha1(demo.subarray(0, 32768)) },
   });

@@ -7,7 +7,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { strict as assert } from "node:assert";
 
-import { connectSimulated, datedDemoName, folderFiles, putFiles } from "./folder_files.mjs";
+import { connectSimulated, datedDemoName, folderImages, putFiles } from "./folder_files.mjs";
 import { runPageTest } from "./page_driver.mjs";
 
 const sha1 = (bytes) => createHash("sha1").update(bytes).digest("hex");
@@ -32,7 +32,7 @@ await runPageTest(async ({ newPage, url, scratch, readerSim }) => {
   await connectSimulated(page);
   await page.click("#dump-rom");
   await page.locator("#dump-rom:enabled").waitFor({ timeout: 30000 });
-  assert.deepEqual(await folderFiles(page), {
+  assert.deepEqual(await folderImages(page), {
     "RAVELQUIST DEMO.gb": { size: demo.length, sha1: sha1(demo) },
     [datedName]: { size: earlier.length, sha1: sha1(earlier) },
   });
