@@ -5,6 +5,7 @@
 const $ = (id) => document.getElementById(id);
 let core = null;
 let connected = false;
+let busy = false;
 let serialLine = null;
 
 // What the core's face (src/ravelquist/web/web_face.cpp) hands the page.
@@ -36,21 +37,31 @@ const page = {
 
 // The buttons of jobs on the reader are marked data-job.
 function setBusy(now) {
+  busy = now;
   for (const button of document.querySelectorAll("button[data-job]")) {
     button.disabled = now || !connected;
   }
   $("connect").disabled = now || connected || core === null;
   $("stop").disabled = !now;
+  $("unplug").disabled = !connected || !(serialLine.port instanceof SimulatedPort);
 }
 
-// A job; once the port has failed, the core has said so and Connect is
-// offered again.
+// The port failed (unplugged, or a read error): the core says so, as the
+// console does, unless the job that found it did, and Connect is offered
+// again. A job that is running finds it itself.
+function readerLost() {
+  if (!connected) return;
+  core.ccall("page_reader_lost", "number", [], []);
+  connected = false;
+  serialLine.close();
+}
+
 async function run(job, ...args) {
   setBusy(true);
   try {
     return await core.ccall(job, "number", args.map(() => "number"), args, { async: true });
   } finally {
-    if (serialLine.failure) connected = false;
+    if (serialLine.failure) readerLost();
     setBusy(false);
   }
 }
@@ -67,7 +78,7 @@ function download(name) {
 async function connect() {
   let port;
   if ($("simulated").checked) {
-    port = new SimulatedPort(Number($("fault").value));
+    port = new SimulatedPort({ fault: $("fault").value });
   } else {
     // The console's usual reader chips (CH340, FTDI, CP210x, Arduino).
     const filters = $("every-port").checked
@@ -87,6 +98,11 @@ async function connect() {
   }
   serialLine = core.serialLine = line;
   connected = true;
+  line.onFailure = () => {
+    if (busy || line !== serialLine) return;
+    readerLost();
+    setBusy(false);
+  };
   await run("page_read_header");
 }
 
@@ -105,6 +121,7 @@ $("connect").addEventListener("click", connect);
 $("dump-rom").addEventListener("click", () => dump(true));
 $("dump-save").addEventListener("click", () => dump(false));
 $("stop").addEventListener("click", () => { if (core) core.stopRequested = true; });
+$("unplug").addEventListener("click", () => serialLine.port.unplug());
 if (!("serial" in navigator)) {
   $("no-serial").hidden = false;
   $("simulated").checked = true;

@@ -1,23 +1,31 @@
-// The simulated reader as a port: the same open(), readable and writable as
-// a Web Serial port, with the project's reader simulator (WebAssembly)
-// answering behind them.
+// The simulated reader as a port: the same open(), readable, writable and
+// disconnect event as a Web Serial port, with the project's reader simulator
+// (WebAssembly) answering behind them.
 "use strict";
 
-class SimulatedPort {
-  // `unplugAfter`: bytes of a dump after which the reader is pulled out; 0
-  // for never.
-  constructor(unplugAfter = 0) {
-    this.unplugAfter = unplugAfter;
+class SimulatedPort extends EventTarget {
+  // `fault`: one of the simulator's faults the page offers, by its name in
+  // src/simulator/web_reader.cpp (the fault choice's option values).
+  constructor({ fault = "works" } = {}) {
+    super();
+    this.fault = fault;
   }
 
   async open() {
     this.reader = await SimulatedReader();
-    this.reader._reader_start(0, this.unplugAfter);
+    if (!this.reader.ccall("reader_start", "boolean", ["number", "string"], [0, this.fault])) {
+      throw new Error(`the simulated reader has no fault "${this.fault}"`);
+    }
     this.readable = new ReadableStream({ start: (controller) => { this.controller = controller; } });
     this.writable = new WritableStream({ write: (chunk) => this.receive(chunk) });
   }
 
   async setSignals() {}
+
+  async close() {
+    clearTimeout(this.timer);
+    this.closed = true;
+  }
 
   receive(chunk) {
     if (this.unplugged) return;
@@ -33,6 +41,7 @@ class SimulatedPort {
   pump() {
     const reader = this.reader;
     clearTimeout(this.timer);
+    if (this.closed || this.unplugged) return;
     for (;;) {
       const size = reader._reader_due_size();
       if (size === 0) break;
@@ -41,12 +50,23 @@ class SimulatedPort {
       reader._reader_sent(size);
     }
     if (reader._reader_unplugged()) {
-      // As Chrome's reads end when the device goes.
-      this.unplugged = true;
-      this.controller.error(new DOMException("The device has been lost.", "NetworkError"));
+      this.unplug();
       return;
     }
     const wake = reader._reader_wake_in();
     if (wake >= 0) this.timer = setTimeout(() => this.pump(), wake);
+  }
+
+  // The reader pulled out, as Chrome tells it: reads end with the device
+  // lost, then the port fires disconnect. Each waits for a task of its own,
+  // so that what was sent before is read first.
+  unplug() {
+    if (this.unplugged) return;
+    this.unplugged = true;
+    clearTimeout(this.timer);
+    setTimeout(() => {
+      this.controller.error(new DOMException("The device has been lost.", "NetworkError"));
+      setTimeout(() => this.dispatchEvent(new Event("disconnect")));
+    });
   }
 }
