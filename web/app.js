@@ -18,12 +18,22 @@ const page = {
       item.textContent = text;
       $("header").append(item);
     } else {
-      $("lines").textContent += text + "\n";
+      // A node of its own, so that a screen reader says only the new line.
+      $("lines").append(text + "\n");
     }
     this.inHeader = header;
   },
-  showProgress(text) {
+  // The bar's text, and its bytes done of `total` (-1: not known).
+  showProgress(text, done, total) {
     $("progress").textContent = text.trim();
+    const bar = $("progress-bar");
+    bar.hidden = false;
+    if (total > 0) {
+      bar.max = total;
+      bar.value = Math.min(done, total);
+    } else {
+      bar.removeAttribute("value");
+    }
   },
   showResult(name, value) {
     const term = document.createElement("dt");
@@ -35,15 +45,26 @@ const page = {
   inHeader: false,
 };
 
-// The buttons of jobs on the reader are marked data-job.
+// The buttons of jobs on the reader are marked data-job. The control in
+// focus when a job disables it gets the focus back after the job, or the
+// next thing to do does, so that the keyboard does not start at the top.
+let focusAfterJob = null;
 function setBusy(now) {
   busy = now;
+  const focused = document.activeElement;
   for (const button of document.querySelectorAll("button[data-job]")) {
     button.disabled = now || !connected;
   }
   $("connect").disabled = now || connected || core === null;
   $("stop").disabled = !now;
   $("unplug").disabled = !connected || !(serialLine.port instanceof SimulatedPort);
+  if (focused && focused.disabled) focusAfterJob = focused;
+  if (!now && focusAfterJob) {
+    const next = focusAfterJob.disabled
+      ? document.querySelector("button[data-job]:enabled, #connect:enabled") : focusAfterJob;
+    focusAfterJob = null;
+    if (next) next.focus();
+  }
 }
 
 // The port failed (unplugged, or a read error): the core says so, as the
@@ -109,6 +130,7 @@ async function connect() {
 // A dump, its file offered, then the next round's header, as the menu does.
 async function dump(rom) {
   $("progress").textContent = "";
+  $("progress-bar").hidden = true;
   $("results").replaceChildren();
   $("lines").textContent = "";
   await run("page_dump", rom ? 1 : 0);
@@ -122,10 +144,20 @@ $("dump-rom").addEventListener("click", () => dump(true));
 $("dump-save").addEventListener("click", () => dump(false));
 $("stop").addEventListener("click", () => { if (core) core.stopRequested = true; });
 $("unplug").addEventListener("click", () => serialLine.port.unplug());
+// Without Web Serial the simulated reader is the only one there is.
 if (!("serial" in navigator)) {
   $("no-serial").hidden = false;
   $("simulated").checked = true;
+  $("simulated").disabled = true;
 }
+// "Show every port" is for the chooser of real ports, the fault for the
+// simulated reader.
+function showReaderChoice() {
+  $("every-port").disabled = $("simulated").checked;
+  $("fault").disabled = !$("simulated").checked;
+}
+$("simulated").addEventListener("change", showReaderChoice);
+showReaderChoice();
 setBusy(false);
 RavelquistCore({ page, print: (text) => page.showLine(false, text),
                  printErr: (text) => page.showLine(false, text) }).then((loaded) => {
