@@ -54,6 +54,9 @@ await runPageTest(async ({ newPage, url, scratch, readerSim }) => {
                  /Short dump: expected 65536 bytes, received 4096\./);
     assert.equal(sha1(image), sha1(demo.subarray(0, 4096)));
     assert.equal((await results(page)).Trusted, "no");
+    // The bar stops where the dump did, of the size the header gave.
+    assert.deepEqual(await page.locator("#progress-bar").evaluate((bar) => [bar.value, bar.max]),
+                     [4096, 65536]);
     assert.deepEqual(await page.locator("#header li").allTextContents(), demoHeader);
   };
 

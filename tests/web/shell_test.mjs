@@ -52,6 +52,8 @@ await runPageTest(async ({ page, newPage, url, scratch, readerSim }) => {
     const image = await dumpRom(narrow, scratch, "narrow.gb", () => narrow.keyboard.press("Enter"));
     assert.equal(sha1(image), sha1(demo));
     await narrow.locator("#dump-rom:focus").waitFor();
+    assert.deepEqual(await narrow.locator("#progress-bar").evaluate((bar) => [bar.value, bar.max]),
+                     [65536, 65536]);
     // The longest lines there are: the results' hashes and the line above.
     assert.equal((await results(narrow))["SHA-256"].length, 64);
     const widths = await narrow.evaluate(() => ({
