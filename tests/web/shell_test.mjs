@@ -1,13 +1,14 @@
 // The page's shell: a browser without Web Serial, 360 px wide and driven
-// by the keyboard; no request to any other host, and offline once loaded;
-// a name for every control. Each on a page of its own, side by side.
+// by the keyboard; no request to any other host, and offline once loaded,
+// with a new build's files once there is one; a name for every control.
+// Each on a page of its own, side by side.
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { readFileSync } from "node:fs";
+import { appendFileSync, cpSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { strict as assert } from "node:assert";
 
-import { results, runPageTest } from "./page_driver.mjs";
+import { results, runPageTest, serve } from "./page_driver.mjs";
 
 const sha1 = (bytes) => createHash("sha1").update(bytes).digest("hex");
 
@@ -27,7 +28,7 @@ async function dumpRom(page, scratch, name, start = () => page.click("#dump-rom"
   return readFileSync(saved);
 }
 
-await runPageTest(async ({ page, newPage, url, scratch, readerSim }) => {
+await runPageTest(async ({ page, newPage, url, scratch, readerSim, site }) => {
   execFileSync(readerSim, ["--make-demo", join(scratch, "demo.gb")]);
   const demo = readFileSync(join(scratch, "demo.gb"));
 
@@ -82,6 +83,44 @@ await runPageTest(async ({ page, newPage, url, scratch, readerSim }) => {
     assert.deepEqual(requests.filter((address) => new URL(address).origin !== origin), []);
   };
 
+  // A new build is a new worker, which keeps the new files in place of the
+  // old ones: here a copy of the site with another style sheet.
+  const newBuild = async () => {
+    const copy = join(scratch, "site");
+    cpSync(site, copy, { recursive: true });
+    const { server, url: copyUrl } = await serve(copy);
+    try {
+      const visit = await newPage();
+      await visit.goto(copyUrl);
+      await visit.waitForFunction(() => navigator.serviceWorker.controller !== null);
+      const [before] = await visit.evaluate(() => caches.keys());
+      const after = "ravelquist-0123456789abcdef";
+      appendFileSync(join(copy, "style.css"), "\nh1 { letter-spacing: 3px; }\n");
+      const worker = readFileSync(join(copy, "offline.js"), "utf8");
+      assert.ok(worker.includes(before), `${before} is not the worker's`);
+      writeFileSync(join(copy, "offline.js"), worker.replace(before, after));
+      // As the browser looks for a new worker on a later visit; the new one
+      // is active once it has the new files and has dropped the old.
+      const state = await visit.evaluate(async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        await registration.update();
+        const worker = registration.installing || registration.waiting || registration.active;
+        while (worker.state !== "activated" && worker.state !== "redundant") {
+          await new Promise((resolve) => worker.addEventListener("statechange", resolve, { once: true }));
+        }
+        return worker.state;
+      });
+      assert.equal(state, "activated");
+      assert.deepEqual(await visit.evaluate(() => caches.keys()), [after]);
+      await visit.context().setOffline(true);
+      await visit.reload();
+      const spacing = (title) => getComputedStyle(title).letterSpacing;
+      assert.equal(await visit.locator("h1").evaluate(spacing), "3px");
+    } finally {
+      server.kill();
+    }
+  };
+
   // Every control has a name a screen reader can say: as many of each role
   // with a name as without, and no control outside these roles.
   const named = async () => {
@@ -103,5 +142,5 @@ await runPageTest(async ({ page, newPage, url, scratch, readerSim }) => {
     await page.getByRole("status").waitFor({ state: "attached" });
   };
 
-  await Promise.all([withoutSerial(), offline(), named()]);
+  await Promise.all([withoutSerial(), offline(), newBuild(), named()]);
 });
