@@ -5,6 +5,7 @@
 const $ = (id) => document.getElementById(id);
 let core = null;
 let connected = false;
+let busy = false;
 let serialLine = null;
 
 // What the core's face (src/ravelquist/web/) hands the page.
@@ -17,12 +18,22 @@ const page = {
       item.textContent = text;
       $("header").append(item);
     } else {
-      $("lines").textContent += text + "\n";
+      // A node of its own, so that a screen reader says only the new line.
+      $("lines").append(text + "\n");
     }
     this.inHeader = header;
   },
-  showProgress(text) {
+  // The bar's text, and its bytes done of `total` (-1: not known).
+  showProgress(text, done, total) {
     $("progress").textContent = text.trim();
+    const bar = $("progress-bar");
+    bar.hidden = false;
+    if (total > 0) {
+      bar.max = total;
+      bar.value = Math.min(done, total);
+    } else {
+      bar.removeAttribute("value");
+    }
   },
   showResult(name, value) {
     const term = document.createElement("dt");
@@ -34,8 +45,13 @@ const page = {
   inHeader: false,
 };
 
-// The buttons of jobs on the reader are marked data-job.
+// The buttons of jobs on the reader are marked data-job. The control in
+// focus when a job disables it gets the focus back after the job, or the
+// next thing to do does, so that the keyboard does not start at the top.
+let focusAfterJob = null;
 function setBusy(now) {
+  busy = now;
+  const focused = document.activeElement;
   for (const button of document.querySelectorAll("button[data-job]")) {
     button.disabled = now || !connected;
   }
@@ -45,6 +61,24 @@ function setBusy(now) {
     control.disabled = now || core === null;
   }
   $("stop").disabled = !now;
+  $("unplug").disabled = !connected || !(serialLine.port instanceof SimulatedPort);
+  if (focused && focused.disabled) focusAfterJob = focused;
+  if (!now && focusAfterJob) {
+    const next = focusAfterJob.disabled
+      ? document.querySelector("button[data-job]:enabled, #connect:enabled") : focusAfterJob;
+    focusAfterJob = null;
+    if (next) next.focus();
+  }
+}
+
+// The port failed (unplugged, or a read error): the core says so, as the
+// console does, unless the job that found it did, and Connect is offered
+// again. A job that is running finds it itself.
+function readerLost() {
+  if (!connected) return;
+  core.ccall("page_reader_lost", "number", [], []);
+  connected = false;
+  serialLine.close();
 }
 
 // The job that runs: paused, it still holds the core.
@@ -64,7 +98,7 @@ async function run(job, ...args) {
     }
   } finally {
     jobRunning = null;
-    if (serialLine.failure) connected = false;
+    if (serialLine.failure) readerLost();
     setBusy(false);
   }
 }
@@ -89,8 +123,8 @@ async function download(name) {
 async function connect() {
   let port;
   if ($("simulated").checked) {
-    port = new SimulatedPort(Number($("fault").value),
-                             $("simulated-cartridge").value === "camera");
+    port = new SimulatedPort({ fault: $("fault").value,
+                               camera: $("simulated-cartridge").value === "camera" });
   } else {
     // The console's usual reader chips (CH340, FTDI, CP210x, Arduino).
     const filters = $("every-port").checked
@@ -110,6 +144,11 @@ async function connect() {
   }
   serialLine = core.serialLine = line;
   connected = true;
+  line.onFailure = () => {
+    if (busy || line !== serialLine) return;
+    readerLost();
+    setBusy(false);
+  };
   await run("page_read_header");
 }
 
@@ -118,6 +157,7 @@ async function connect() {
 // menu does.
 async function cartridgeJob(job, arg, keptFile, then = () => {}) {
   $("progress").textContent = "";
+  $("progress-bar").hidden = true;
   $("results").replaceChildren();
   $("lines").textContent = "";
   await run(job, arg);
@@ -136,10 +176,21 @@ $("connect").addEventListener("click", connect);
 $("dump-rom").addEventListener("click", () => dump(true));
 $("dump-save").addEventListener("click", () => dump(false));
 $("stop").addEventListener("click", () => { if (core) core.stopRequested = true; });
+$("unplug").addEventListener("click", () => serialLine.port.unplug());
+// Without Web Serial the simulated reader is the only one there is.
 if (!("serial" in navigator)) {
   $("no-serial").hidden = false;
   $("simulated").checked = true;
+  $("simulated").disabled = true;
 }
+// "Show every port" is for the chooser of real ports, the fault for the
+// simulated reader.
+function showReaderChoice() {
+  $("every-port").disabled = $("simulated").checked;
+  $("fault").disabled = !$("simulated").checked;
+}
+$("simulated").addEventListener("change", showReaderChoice);
+showReaderChoice();
 setBusy(false);
 // The page's other scripts run on once it is settled, which may be before they load.
 const coreLoaded = RavelquistCore({ page, print: (text) => page.showLine(false, text),

@@ -12,6 +12,7 @@ class SerialLine {
     this.chunks = [];  // what came and the core has not taken, in order
     this.lineErrors = 0;
     this.failure = "";  // the browser's words once the port failed
+    this.onFailure = () => {};  // told once, when the port fails
     this.open = false;
   }
 
@@ -22,16 +23,29 @@ class SerialLine {
     await this.port.setSignals({ dataTerminalReady: true, requestToSend: true }).catch(() => {});
     this.writer = this.port.writable.getWriter();
     this.open = true;
+    // Chrome fires an unplugged port's disconnect at the port (it bubbles to
+    // navigator.serial); its reads may end before or after.
+    this.port.addEventListener?.("disconnect", () => this.fail("the port was disconnected"));
     this.readLoop();
   }
 
   fail(reason) {
-    if (!this.failure) this.failure = reason || "the port failed";
+    if (this.failure) return;
+    this.failure = reason || "the port failed";
+    this.onFailure();
+  }
+
+  // Lets the port go, so that Connect may open it again.
+  async close() {
+    this.closing = true;
+    await this.reader?.cancel().catch(() => {});
+    this.writer.releaseLock();
+    await this.port.close().catch(() => {});
   }
 
   async readLoop() {
-    while (this.port.readable && !this.failure) {
-      const reader = this.port.readable.getReader();
+    while (this.port.readable && !this.failure && !this.closing) {
+      const reader = this.reader = this.port.readable.getReader();
       try {
         for (;;) {
           const { value, done } = await reader.read();
@@ -45,7 +59,7 @@ class SerialLine {
         reader.releaseLock();
       }
     }
-    this.fail("the port was closed");
+    if (!this.closing) this.fail("the port was closed");
   }
 
   isOpen() { return this.open; }

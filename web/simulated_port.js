@@ -1,24 +1,33 @@
-// The simulated reader as a port: the same open(), readable and writable as
-// a Web Serial port, with the project's reader simulator (WebAssembly)
-// answering behind them.
+// The simulated reader as a port: the same open(), readable, writable and
+// disconnect event as a Web Serial port, with the project's reader simulator
+// (WebAssembly) answering behind them.
 "use strict";
 
-class SimulatedPort {
-  // `unplugAfter`: bytes of a dump after which the reader is pulled out; 0
-  // for never. `camera`: the Game Boy Camera in it, not the demo cartridge.
-  constructor(unplugAfter = 0, camera = false) {
-    this.unplugAfter = unplugAfter;
+class SimulatedPort extends EventTarget {
+  // `fault`: one of the simulator's faults the page offers, by its name in
+  // src/simulator/web_reader.cpp (the fault choice's option values).
+  // `camera`: the Game Boy Camera in it, not the demo cartridge.
+  constructor({ fault = "works", camera = false } = {}) {
+    super();
+    this.fault = fault;
     this.camera = camera;
   }
 
   async open() {
     this.reader = await SimulatedReader();
-    this.reader._reader_start(this.camera ? 1 : 0, this.unplugAfter);
+    if (!this.reader.ccall("reader_start", "boolean", ["number", "string"], [this.camera ? 1 : 0, this.fault])) {
+      throw new Error(`the simulated reader has no fault "${this.fault}"`);
+    }
     this.readable = new ReadableStream({ start: (controller) => { this.controller = controller; } });
     this.writable = new WritableStream({ write: (chunk) => this.receive(chunk) });
   }
 
   async setSignals() {}
+
+  async close() {
+    clearTimeout(this.timer);
+    this.closed = true;
+  }
 
   receive(chunk) {
     if (this.unplugged) return;
@@ -34,6 +43,7 @@ class SimulatedPort {
   pump() {
     const reader = this.reader;
     clearTimeout(this.timer);
+    if (this.closed || this.unplugged) return;
     for (;;) {
       const size = reader._reader_due_size();
       if (size === 0) break;
@@ -42,12 +52,23 @@ class SimulatedPort {
       reader._reader_sent(size);
     }
     if (reader._reader_unplugged()) {
-      // As Chrome's reads end when the device goes.
-      this.unplugged = true;
-      this.controller.error(new DOMException("The device has been lost.", "NetworkError"));
+      this.unplug();
       return;
     }
     const wake = reader._reader_wake_in();
     if (wake >= 0) this.timer = setTimeout(() => this.pump(), wake);
+  }
+
+  // The reader pulled out, as Chrome tells it: reads end with the device
+  // lost, then the port fires disconnect. Each waits for a task of its own,
+  // so that what was sent before is read first.
+  unplug() {
+    if (this.unplugged) return;
+    this.unplugged = true;
+    clearTimeout(this.timer);
+    setTimeout(() => {
+      this.controller.error(new DOMException("The device has been lost.", "NetworkError"));
+      setTimeout(() => this.dispatchEvent(new Event("disconnect")));
+    });
   }
 }

@@ -3,9 +3,12 @@
 // and when it next has something to do, as the simulator's pty loop does.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -13,6 +16,7 @@
 #include "simulator/cartridge.h"
 #include "simulator/demo_cartridge.h"
 #include "simulator/reader.h"
+#include "simulator/usb_delivery.h"
 
 namespace {
 
@@ -27,18 +31,40 @@ sim::Cartridge demo_cartridge() {
   return cartridge;
 }
 
+// The faults the page's fault choice offers, by the names its options give.
+struct Fault {
+  const char *name;
+  void (*apply)(sim::Behaviour &);
+};
+constexpr Fault kFaults[] = {
+    {"works", [](sim::Behaviour &) {}},
+    // Longer than the second of quiet a dump short of its size waits out.
+    {"stall",
+     [](sim::Behaviour &behaviour) {
+       behaviour.stall_after = 4096;
+       behaviour.stall = std::chrono::milliseconds(2500);
+     }},
+    {"usb", [](sim::Behaviour &behaviour) { behaviour.usb = sim::usb_preset("ftdi"); }},
+    {"unplug", [](sim::Behaviour &behaviour) { behaviour.hang_up_after_bytes = 32768; }},
+};
+
 }  // namespace
 
 extern "C" {
 
-// A reader with the demo cartridge in it, or the camera's with its photos;
-// with `unplug_after` above 0, unplugged once that many bytes of a dump
-// are out, as --hang-up-after-bytes.
-EMSCRIPTEN_KEEPALIVE void reader_start(int camera, int unplug_after) {
+// A reader with the demo cartridge in it, or the camera's with its photos,
+// and the fault named `fault` (one of kFaults). False for a name it does not
+// know.
+EMSCRIPTEN_KEEPALIVE bool reader_start(int camera, const char *fault) {
+  const Fault *chosen =
+      std::find_if(std::begin(kFaults), std::end(kFaults),
+                   [fault](const Fault &known) { return std::strcmp(known.name, fault) == 0; });
+  if (chosen == std::end(kFaults)) return false;
   sim::Behaviour behaviour;
-  if (unplug_after > 0) behaviour.hang_up_after_bytes = static_cast<std::size_t>(unplug_after);
+  chosen->apply(behaviour);
   reader.emplace(camera != 0 ? sim::camera_cartridge(std::nullopt, std::nullopt) : demo_cartridge(),
                  behaviour, [](const std::string &) {}, [](const sim::Bytes &) { return true; });
+  return true;
 }
 
 // True once the reader is to be unplugged: everything before is out.

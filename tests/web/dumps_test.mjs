@@ -61,7 +61,7 @@ await runPageTest(async ({ page, scratch, readerSim }) => {
   // A reader unplugged amid a dump: the console's line, and Connect again.
   await page.reload();
   await page.check("#simulated");
-  await page.selectOption("#fault", "32768");
+  await page.selectOption("#fault", "unplug");
   await page.click("#connect");
   await headerLines.nth(3).waitFor({ timeout: 20000 });
   await page.click("#dump-rom");
@@ -69,8 +69,9 @@ await runPageTest(async ({ page, scratch, readerSim }) => {
     .waitFor({ timeout: 10000 });
   await page.locator("#connect:enabled").waitFor({ timeout: 10000 });
   assert.equal(await page.locator("#dump-rom").isDisabled(), true);
-  assert.match(await page.locator("#lines").textContent(),
-               /Short dump: expected 65536 bytes, received 32768\./);
+  const said = await page.locator("#lines").textContent();
+  assert.match(said, /Short dump: expected 65536 bytes, received 32768\./);
+  assert.equal(said.split("The reader is gone").length, 2, "the reader-gone line once");
   // What the console keeps of it (no earlier image here) is offered, untrusted.
   assert.deepEqual(downloads, ["RAVELQUIST DEMO.gb"]);
   assert.equal((await results(page)).Trusted, "no");

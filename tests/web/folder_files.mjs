@@ -44,7 +44,7 @@ export const datedDemoName = (page) => page.evaluate(async () => {
 
 // Connect to the simulated reader, which works or is unplugged `fault`
 // bytes into a dump, and wait for its header.
-export async function connectSimulated(page, fault = "0") {
+export async function connectSimulated(page, fault = "works") {
   await page.locator("#connect:enabled").waitFor();
   await page.check("#simulated");
   await page.selectOption("#fault", fault);

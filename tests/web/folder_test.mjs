@@ -42,7 +42,7 @@ await runPageTest(async ({ page, scratch, readerSim }) => {
     "notes.txt": { size: notes.length, sha1: sha1(notes) },
   };
 
-  await connectSimulated(page, "0");
+  await connectSimulated(page, "works");
   await dumpRom();
   assert.ok((await page.locator("#lines").textContent()).includes(
     `The earlier RAVELQUIST DEMO.gb holds other bytes, so it is kept as ${datedName}.`));
@@ -59,7 +59,7 @@ await runPageTest(async ({ page, scratch, readerSim }) => {
   // the dump leaves what came beside the trusted image.
   await page.reload();
   await page.locator("#folder-status", { hasText: "Files go into the folder" }).waitFor();
-  await connectSimulated(page, "32768");
+  await connectSimulated(page, "unplug");
   await page.click("#dump-rom");
   await page.locator("#connect:enabled").waitFor({ timeout: 30000 });
   assert.match(await page.locator("#lines").textContent(),
@@ -72,7 +72,7 @@ await runPageTest(async ({ page, scratch, readerSim }) => {
 
   // A file that appears in the folder while the dump runs is not replaced:
   // the image goes to the downloads instead.
-  await connectSimulated(page, "0");
+  await connectSimulated(page, "works");
   await page.evaluate(async () => window.ravelquistUseFolder(
     await (await navigator.storage.getDirectory()).getDirectoryHandle("other", { create: true })));
   await page.click("#dump-rom");

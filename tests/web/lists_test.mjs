@@ -154,7 +154,7 @@ await runPageTest(async ({ page, scratch, readerSim }) => {
 
   // Unplugged amid a dump: the short image's object ends with the reader gone.
   await page.check("#simulated");
-  await page.selectOption("#fault", "32768");
+  await page.selectOption("#fault", "unplug");
   await page.click("#connect");
   await headerLines.nth(3).waitFor({ timeout: 20000 });
   await page.click("#dump-rom");

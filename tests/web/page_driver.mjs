@@ -11,7 +11,7 @@ import { join } from "node:path";
 // playwright-core sits in the build's node_modules, beside these copies.
 const { chromium } = createRequire(import.meta.url)("playwright-core");
 
-// The server names its port once it listens.
+// The server names its port once it listens. Gives it and its address.
 export function serve(folder) {
   const server = spawn("python3", ["-u", "-m", "http.server", "--bind", "127.0.0.1",
                                    "--directory", folder, "0"],

@@ -6,12 +6,14 @@
 #include "host/host_clock.h"
 #include "ravelquist/cli/progress_bar.h"
 
-// What the page shows: web/app.js's showLine and showProgress.
+// What the page shows: web/app.js's showLine and showProgress. The bar's
+// text comes with its bytes done and of how many (-1 when not known), for
+// the page's progress bar.
 EM_JS(void, page_show_line, (int header, const char *text), {
   Module.page.showLine(header !== 0, UTF8ToString(text));
 });
-EM_JS(void, page_show_progress, (const char *text), {
-  Module.page.showProgress(UTF8ToString(text));
+EM_JS(void, page_show_progress, (const char *text, double done, double total), {
+  Module.page.showProgress(UTF8ToString(text), done, total);
 });
 // web/writes.js's dialog: the job waits for its Yes (1) or No (0); Stop
 // closes it too.
@@ -22,6 +24,11 @@ EM_ASYNC_JS(int, page_ask, (const char *asking, const char *warning), {
 namespace {
 
 constexpr long long kRedrawMs = 100;
+
+void show_progress(const std::string &text, long long done, std::optional<long long> total) {
+  page_show_progress(text.c_str(), static_cast<double>(done),
+                     total ? static_cast<double>(*total) : -1.0);
+}
 
 }  // namespace
 
@@ -35,7 +42,7 @@ void PageEvents::transfer_started(std::optional<long long> total, const std::str
   done_ = 0;
   started_ms_ = monotonic_ms();
   drawn_ms_.reset();
-  page_show_progress(progress_bar_line(0, total_, 0, std::nullopt, label_).c_str());
+  show_progress(progress_bar_line(0, total_, 0, std::nullopt, label_), 0, total_);
 }
 
 void PageEvents::transfer_progress(int, long long counted) {
@@ -43,13 +50,13 @@ void PageEvents::transfer_progress(int, long long counted) {
   const long long now = monotonic_ms();
   if (drawn_ms_ && now - *drawn_ms_ < kRedrawMs) return;
   drawn_ms_ = now;
-  page_show_progress(
-      progress_bar_line(done_, total_, now - started_ms_, std::nullopt, label_).c_str());
+  show_progress(progress_bar_line(done_, total_, now - started_ms_, std::nullopt, label_), done_,
+                total_);
 }
 
 void PageEvents::transfer_finished() {
   const long long elapsed = monotonic_ms() - started_ms_;
-  page_show_progress(progress_summary_line(done_, elapsed, std::nullopt, label_).c_str());
+  show_progress(progress_summary_line(done_, elapsed, std::nullopt, label_), done_, total_);
 }
 
 // As the console's prompt: an interrupt while it waits answers.
