@@ -24,8 +24,12 @@ class SerialLine {
     this.writer = this.port.writable.getWriter();
     this.open = true;
     // Chrome fires an unplugged port's disconnect at the port (it bubbles to
-    // navigator.serial); its reads may end before or after.
-    this.port.addEventListener?.("disconnect", () => this.fail("the port was disconnected"));
+    // navigator.serial); its reads may end before or after. The reads' own
+    // error, when it comes with the event, names the cause in the browser's
+    // words, so the event's reason waits for the next task.
+    this.port.addEventListener?.("disconnect", () => {
+      setTimeout(() => this.fail("the port was disconnected"));
+    });
     this.readLoop();
   }
 
