@@ -135,7 +135,10 @@ const dump = (rom) => cartridgeJob("page_dump", rom ? 1 : 0, "page_image_file",
 $("connect").addEventListener("click", connect);
 $("dump-rom").addEventListener("click", () => dump(true));
 $("dump-save").addEventListener("click", () => dump(false));
-$("stop").addEventListener("click", () => { if (core) core.stopRequested = true; });
+// Each press counts, as each Ctrl-C does: a second ends a wait the first began.
+$("stop").addEventListener("click", () => {
+  if (core) core.stopPresses = (core.stopPresses || 0) + 1;
+});
 if (!("serial" in navigator)) {
   $("no-serial").hidden = false;
   $("simulated").checked = true;
