@@ -4,8 +4,9 @@
 // downloaded, and a write refused, declined or stopped at the question
 // leaves the folder as it was. The other dumps a camera's save: the gallery
 // shows its photos from a copy of its own, so that no picture and no folder
-// of pictures lands in the folder, and the next job's copy of the folder
-// still works.
+// of pictures lands in the folder; its report's and JSON's buttons download
+// nothing, the files being in the folder; and the next job's copy of the
+// folder still works.
 import { strict as assert } from "node:assert";
 
 import { connectSimulated, folderFiles, putFiles } from "./folder_files.mjs";
@@ -107,6 +108,12 @@ async function cameraIntoFolder(page) {
   await page.selectOption("#gallery-palette", "green");
   await page.locator("#gallery-pictures li").nth(shown - 1).waitFor();
   assert.deepEqual(await folderEntries(page), entries);
+
+  // The report's and the JSON's buttons after the header's read: the files
+  // are in the folder already, and no download (the last check sees one).
+  for (const name of [`${saves[0]}.txt`, `${saves[0]}.json`]) {
+    await page.locator("#results button", { hasText: name }).click();
+  }
 
   // The next job copies the folder's files as before: the ROM lands there too.
   await page.click("#dump-rom");
