@@ -47,21 +47,24 @@ function setBusy(now) {
   $("stop").disabled = !now;
 }
 
-// The job that runs: paused, it still holds the core.
+// The job that runs, from the folder's copy to its changes in the folder:
+// paused, it still holds the core.
 let jobRunning = null;
 
 // A job, whose files go into the chosen folder when there is one; once
 // the port has failed, the core has said so and Connect is offered again.
 async function run(job, ...args) {
   setBusy(true);
-  try {
+  jobRunning = (async () => {
     await folder.beforeJob(core);
     try {
-      jobRunning = core.ccall(job, "number", args.map(() => "number"), args, { async: true });
-      return await jobRunning;
+      return await core.ccall(job, "number", args.map(() => "number"), args, { async: true });
     } finally {
       await folder.afterJob(core);
     }
+  })();
+  try {
+    return await jobRunning;
   } finally {
     jobRunning = null;
     if (serialLine.failure) connected = false;

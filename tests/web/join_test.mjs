@@ -2,7 +2,8 @@
 // file system), in two pages at once to stay quick. One writes a save: the
 // save kept first lands in the folder under its dated name and nothing is
 // downloaded, and a write refused, declined or stopped at the question
-// leaves the folder as it was. The other dumps a camera's save: the gallery
+// leaves the folder as it was; lists picked amid a dump into the folder are
+// loaded once it is done. The other dumps a camera's save: the gallery
 // shows its photos from a copy of its own, so that no picture and no folder
 // of pictures lands in the folder; its report's and JSON's buttons download
 // nothing, the files being in the folder; and the next job's copy of the
@@ -84,6 +85,18 @@ async function writeIntoFolder(page) {
     await jobEnds(line);
     assert.deepEqual(await folderFiles(page), files, line);
   }
+  assert.deepEqual(downloads, []);
+
+  // Lists picked amid a dump are loaded once the page has put its files into
+  // the folder, and the page goes on.
+  await page.click("#dump-rom");
+  await page.locator("#progress", { hasText: "KiB" }).waitFor();
+  await page.setInputFiles("#lists", asFile("other.dat", Buffer.from(
+    'game (\n\tname "Another Game"\n\trom ( name "other.gb" size 32768 crc 12345678 ' +
+    'sha1 0123456789abcdef0123456789abcdef01234567 )\n)\n')));
+  await page.locator("#list-lines li").first().waitFor({ timeout: 30000 });
+  await page.locator("#dump-rom:enabled").waitFor({ timeout: 30000 });
+  assert.ok("RAVELQUIST DEMO.gb" in await folderFiles(page));
   assert.deepEqual(downloads, []);
 }
 
