@@ -81,21 +81,24 @@ function readerLost() {
   serialLine.close();
 }
 
-// The job that runs: paused, it still holds the core.
+// The job that runs, from the folder's copy to its changes in the folder:
+// paused, it still holds the core.
 let jobRunning = null;
 
 // A job, whose files go into the chosen folder when there is one; once
 // the port has failed, the core has said so and Connect is offered again.
 async function run(job, ...args) {
   setBusy(true);
-  try {
+  jobRunning = (async () => {
     await folder.beforeJob(core);
     try {
-      jobRunning = core.ccall(job, "number", args.map(() => "number"), args, { async: true });
-      return await jobRunning;
+      return await core.ccall(job, "number", args.map(() => "number"), args, { async: true });
     } finally {
       await folder.afterJob(core);
     }
+  })();
+  try {
+    return await jobRunning;
   } finally {
     jobRunning = null;
     if (serialLine.failure) readerLost();
@@ -175,7 +178,10 @@ const dump = (rom) => cartridgeJob("page_dump", rom ? 1 : 0, "page_image_file",
 $("connect").addEventListener("click", connect);
 $("dump-rom").addEventListener("click", () => dump(true));
 $("dump-save").addEventListener("click", () => dump(false));
-$("stop").addEventListener("click", () => { if (core) core.stopRequested = true; });
+// Each press counts, as each Ctrl-C does: a second ends a wait the first began.
+$("stop").addEventListener("click", () => {
+  if (core) core.stopPresses = (core.stopPresses || 0) + 1;
+});
 $("unplug").addEventListener("click", () => serialLine.port.unplug());
 // Without Web Serial the simulated reader is the only one there is.
 if (!("serial" in navigator)) {

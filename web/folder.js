@@ -12,7 +12,9 @@ const folder = (() => {
   let chosen = null;            // the folder's handle
   let jobFolder = null;         // the one the running job works on
   let copied = new Map();       // name -> { size, lastModified } of what was copied
-  let placed = new Set();       // names the last job's files took in the folder
+  // name -> { size, lastModified } of each file the jobs put in the folder, as
+  // put there: a report's button after the next round's header still finds it.
+  let placed = new Map();
 
   const $ = (id) => document.getElementById(id);
   const say = (text) => { $("folder-status").textContent = text; };
@@ -52,6 +54,7 @@ const folder = (() => {
 
   async function use(handle) {
     chosen = handle;
+    placed = new Map();
     await keep(handle);
     showChoice();
   }
@@ -74,6 +77,19 @@ const folder = (() => {
   }
 
   const appeared = (name) => new Error(`${name} appeared in the folder meanwhile`);
+
+  async function notePlaced(handle, name) {
+    const file = await (await handle.getFileHandle(name)).getFile();
+    placed.set(name, { size: file.size, lastModified: file.lastModified });
+  }
+
+  // Whether the folder still holds at `name` the file a job put there.
+  async function stillPlaced(handle, name) {
+    const seen = placed.get(name);
+    const file = seen && await fileAt(handle, name);
+    const now = file && await file.getFile();
+    return Boolean(now) && now.size === seen.size && now.lastModified === seen.lastModified;
+  }
 
   // The file at `name` in the folder, which must still be the one copied.
   async function asCopied(handle, name) {
@@ -149,7 +165,6 @@ const folder = (() => {
   // may use, in its own memory file system for the downloads.
   async function beforeJob(core) {
     jobFolder = null;
-    placed = new Set();
     if (chosen) {
       try {
         if (await mayWrite(chosen)) {
@@ -176,8 +191,9 @@ const folder = (() => {
     try {
       for (const step of changes.steps) {
         await doStep(core, jobFolder, step);
-        if (step.step === "made") placed.add(step.name);
-        if (step.step === "moved") placed.add(step.to);
+        if (step.step !== "made") placed.delete(step.name);
+        if (step.step === "made") await notePlaced(jobFolder, step.name);
+        if (step.step === "moved") await notePlaced(jobFolder, step.to);
       }
       showChoice();
     } catch (error) {
@@ -189,15 +205,15 @@ const folder = (() => {
   }
 
   // The one way out of a file the core kept (`name`, in its working
-  // folder): whether it is in the chosen folder, where the last job put it
-  // or, made since, as a new file there that replaces nothing. False: it
-  // goes to the downloads.
+  // folder): whether it is in the chosen folder, where a job put it and
+  // nothing changed it since, or, made since, as a new file there that
+  // replaces nothing. False: it goes to the downloads.
   async function holds(core, name) {
     if (!jobFolder) return false;
-    if (placed.has(name)) return true;
+    if (await stillPlaced(jobFolder, name)) return true;
     try {
       await makeNew(jobFolder, name, core.FS.readFile(name));
-      placed.add(name);
+      await notePlaced(jobFolder, name);
       return true;
     } catch (error) {
       say(`${name} goes to the browser's downloads: ${error.message}.`);

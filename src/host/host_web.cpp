@@ -1,6 +1,6 @@
 // The browser's host: pauses hand the page its turn (with the module built
-// for Asyncify), and the page's Stop button is the one interrupt. There is
-// no console to read from.
+// for Asyncify), and the page's Stop button is the one interrupt: each press
+// counts, as each Ctrl-C does. There is no console to read from.
 #include <emscripten.h>
 #include <sys/stat.h>
 
@@ -9,8 +9,8 @@
 
 #include "host.h"
 
-EM_JS(int, page_stop_requested, (), { return Module.stopRequested ? 1 : 0; });
-EM_JS(void, page_clear_stop, (), { Module.stopRequested = false; });
+EM_JS(int, page_stop_presses, (), { return Module.stopPresses || 0; });
+EM_JS(void, page_clear_stop, (), { Module.stopPresses = 0; });
 
 // emscripten's file creation mask starts at 0777, which would leave every
 // new file without permissions, unreadable to the page: the usual one.
@@ -45,7 +45,9 @@ void defer_interrupts() { page_clear_stop(); }
 
 void restore_interrupts() {}
 
-bool interrupt_requested() { return page_stop_requested() != 0; }
+bool interrupt_requested() { return page_stop_presses() > 0; }
+
+int interrupt_count() { return page_stop_presses(); }
 
 // Stop is the page's Ctrl-C.
 int interrupt_signal() { return interrupt_requested() ? SIGINT : 0; }

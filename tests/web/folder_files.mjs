@@ -43,11 +43,13 @@ export const datedDemoName = (page) => page.evaluate(async () => {
 });
 
 // Connect to the simulated reader, which works or is unplugged `fault`
-// bytes into a dump, and wait for its header.
-export async function connectSimulated(page, fault = "works") {
+// bytes into a dump, with `cartridge` ("demo" or "camera") in it, and wait
+// for its header.
+export async function connectSimulated(page, fault = "works", cartridge = "demo") {
   await page.locator("#connect:enabled").waitFor();
   await page.check("#simulated");
   await page.selectOption("#fault", fault);
+  await page.selectOption("#simulated-cartridge", cartridge);
   await page.click("#connect");
   await page.locator("#header li").nth(3).waitFor({ timeout: 20000 });
   await page.locator("#dump-rom:enabled").waitFor();

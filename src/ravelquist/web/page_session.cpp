@@ -4,6 +4,7 @@
 
 #include "host/host.h"
 #include "ravelquist/known_good/dump_hash.h"
+#include "ravelquist/link/rest_of_dump.h"
 #include "ravelquist/web/page_events.h"
 
 // web/app.js's showResult.
@@ -45,6 +46,11 @@ void show_dump_results(const DumpOutcome &dump) {
 int finish_page_job(JobEnd end, JobEvents &events) {
   if (end == JobEnd::reader_gone) {
     events.say(LineKind::reader_gone, reader_gone_line(page_line()));
+  } else if (end == JobEnd::interrupted) {
+    await_rest_of_dump(page_line(), events);
+    // Waited for once: whatever still comes is the next job's stale input,
+    // even should that job be stopped before it looks at the line.
+    page_line().rest_to_come = 0;
   }
   restore_interrupts();
   return exit_status(end);

@@ -26,6 +26,7 @@ PageRound &page_round();
 void show_dump_results(const DumpOutcome &dump);
 
 // Says the reader is gone where the job found it so (through `events`),
-// ends the run's interrupt handling, and gives the status the console would
-// end with.
+// waits for the rest of a dump that Stop cut off as the console does after
+// Ctrl-C (a second Stop ends the wait), ends the run's interrupt handling,
+// and gives the status the console would end with.
 int finish_page_job(JobEnd end, JobEvents &events = page_events());
