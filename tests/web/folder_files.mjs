@@ -42,9 +42,9 @@ export const datedDemoName = (page) => page.evaluate(async () => {
          `${two(changed.getSeconds())}.gb`;
 });
 
-// Connect to the simulated reader, which works or is unplugged `fault`
-// bytes into a dump, with `cartridge` ("demo" or "camera") in it, and wait
-// for its header.
+// Connect to the simulated reader, with `fault` (a choice of the page's,
+// such as "works" or "unplug") and `cartridge` ("demo" or "camera") in it,
+// and wait for its header.
 export async function connectSimulated(page, fault = "works", cartridge = "demo") {
   await page.locator("#connect:enabled").waitFor();
   await page.check("#simulated");

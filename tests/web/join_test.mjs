@@ -102,7 +102,7 @@ async function writeIntoFolder(page) {
 
 async function cameraIntoFolder(page) {
   await putFiles(page, {});
-  await connectSimulated(page, "0", "camera");
+  await connectSimulated(page, "works", "camera");
   const downloads = keepDownloadNames(page);
   const jobEnds = () => page.locator("#dump-save:enabled").waitFor({ timeout: 30000 });
 
