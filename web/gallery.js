@@ -38,13 +38,12 @@ const gallery = {
 
   async open(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
+    // Read: the same file chosen again is a change again.
     const input = document.getElementById("gallery-file");
-    if (input.disabled) {
-      // A job began while the file was read, and the core is its until it
-      // ends (its pauses are returns to the page): the file is chosen again.
-      input.value = "";
-      return;
-    }
+    input.value = "";
+    // A job began while the file was read, and the core is its until it
+    // ends (its pauses are returns to the page): the file is chosen again.
+    if (input.disabled) return;
     this.save = core.ccall("page_opened_save_path", "string", ["string"], [file.name]);
     core.FS.writeFile(this.save, bytes);
     this.show();

@@ -51,8 +51,10 @@ async function loadKnownGoodLists() {
     if (isPlainName(name)) FS.writeFile(`${LISTS_FOLDER}/${name}`, bytes);
   }
   $("list-lines").replaceChildren();
-  core.ccall("page_load_lists", "number", ["string"], [LISTS_FOLDER]);
+  const loaded = core.ccall("page_load_lists", "number", ["string"], [LISTS_FOLDER]);
   $("forget-lists").disabled = kept.length === 0;
+  // Images are checked against the lists alone.
+  $("check-images").disabled = loaded === 0;
 }
 
 async function keepPickedLists() {

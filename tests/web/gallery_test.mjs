@@ -115,6 +115,8 @@ await runPageTest(async ({ page, newPage, url, scratch }) => {
   const opened = await freshPage(newPage, url);
   await opened.setInputFiles("#gallery-file", save);
   await opened.locator("#gallery-pictures li").first().waitFor();
+  // Emptied once read, so that the browser tells the same save chosen again.
+  assert.equal(await opened.inputValue("#gallery-file"), "");
   await opened.selectOption("#gallery-palette", "green");
   await opened.selectOption("#gallery-scale", "3");
   await opened.check("#gallery-deleted");
