@@ -89,6 +89,8 @@ let jobRunning = null;
 // the port has failed, the core has said so and Connect is offered again.
 async function run(job, ...args) {
   setBusy(true);
+  // A Stop from here on, while the folder's files are copied too, is this job's.
+  core.stopPresses = 0;
   jobRunning = (async () => {
     await folder.beforeJob(core);
     try {
@@ -112,15 +114,17 @@ async function coreIdle() {
 }
 
 // Every file the core kept leaves the page here: into the chosen folder,
-// or else as a download.
-async function download(name) {
-  if (await folder.holds(core, name)) return;
-  const bytes = core.FS.readFile(name);
+// or else as a download; `kept` is where the job that made it left it.
+// Whether it is in the folder.
+async function download(name, kept = folder.keptAt(name)) {
+  if (await folder.holds(core, kept)) return true;
+  const bytes = core.FS.readFile(kept.path);
   const link = document.createElement("a");
   link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
   link.download = name;
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  return false;
 }
 
 async function connect() {

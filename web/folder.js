@@ -18,6 +18,10 @@ const folder = (() => {
 
   const $ = (id) => document.getElementById(id);
   const say = (text) => { $("folder-status").textContent = text; };
+  // The origin's private file system's top has no name.
+  const theFolder = (handle) =>
+    handle.name ? `the folder ${handle.name}` : "the folder of the page's private storage";
+  const capitalised = (text) => text[0].toUpperCase() + text.slice(1);
   const available = typeof window.showDirectoryPicker === "function";
 
   // The handle lives in the page's storage for the next visit.
@@ -48,7 +52,7 @@ const folder = (() => {
 
   function showChoice() {
     $("forget-folder").hidden = chosen === null;
-    say(chosen ? `Files go into the folder ${chosen.name}.`
+    say(chosen ? `Files go into ${theFolder(chosen)}.`
                : "Files go to the browser's downloads.");
   }
 
@@ -114,13 +118,43 @@ const folder = (() => {
     }
   }
 
-  async function makeNew(handle, name, bytes) {
-    if (await fileAt(handle, name)) throw appeared(name);
+  async function writeAt(handle, name, bytes) {
     const file = await handle.getFileHandle(name, { create: true });
     try {
       await writeInto(file, bytes);
     } catch (error) {
       await handle.removeEntry(name).catch(() => {});
+      throw error;
+    }
+    return file;
+  }
+
+  // The first of the core's part names for `name` that the folder does not
+  // hold: one that does may be another page's file still being written.
+  async function freePartName(core, handle, name) {
+    for (let number = 1; ; ++number) {
+      const part = core.ccall("page_folder_part_name", "string", ["string", "number"],
+                              [name, number]);
+      if (!await fileAt(handle, part)) return part;
+    }
+  }
+
+  // A new file: written under a part name and moved to its own once its
+  // stream has closed, so that its name never holds it half-written. File
+  // handles without move() write it under its own name.
+  async function makeNew(core, handle, name, bytes) {
+    if (await fileAt(handle, name)) throw appeared(name);
+    if (typeof FileSystemFileHandle.prototype.move !== "function") {
+      await writeAt(handle, name, bytes);
+      return;
+    }
+    const part = await freePartName(core, handle, name);
+    const file = await writeAt(handle, part, bytes);
+    try {
+      if (await fileAt(handle, name)) throw appeared(name);
+      await file.move(name);
+    } catch (error) {
+      await handle.removeEntry(part).catch(() => {});
       throw error;
     }
   }
@@ -129,14 +163,14 @@ const folder = (() => {
     const name = step.name;
     if (step.step === "made") {
       const bytes = core.FS.readFile(`${copyPlace}/${name}`);
-      if (!step.replacing) return makeNew(handle, name, bytes);
+      if (!step.replacing) return makeNew(core, handle, name, bytes);
       return writeInto(await asCopied(handle, name), bytes);
     }
     const earlier = await asCopied(handle, name);
     if (step.step === "removed") return handle.removeEntry(name);
     if (await fileAt(handle, step.to)) throw appeared(step.to);
     if (typeof earlier.move === "function") return earlier.move(step.to);
-    await makeNew(handle, step.to, await earlier.getFile());
+    await makeNew(core, handle, step.to, await earlier.getFile());
     return handle.removeEntry(name);
   }
 
@@ -171,11 +205,11 @@ const folder = (() => {
           jobFolder = chosen;
           await copy(core);
         } else {
-          say(`The page may not write into the folder ${chosen.name}: ` +
+          say(`The page may not write into ${theFolder(chosen)}: ` +
               "files go to the browser's downloads.");
         }
       } catch (error) {
-        say(`The folder ${chosen.name} could not be read (${error.message}): ` +
+        say(`${capitalised(theFolder(chosen))} could not be read (${error.message}): ` +
             "files go to the browser's downloads.");
         jobFolder = null;
       }
@@ -197,23 +231,31 @@ const folder = (() => {
       }
       showChoice();
     } catch (error) {
-      say(`Stopped writing into the folder ${jobFolder.name}: ${error.message}.`);
+      say(`Stopped writing into ${theFolder(jobFolder)}: ${error.message}.`);
     }
     if (changes.ring.length) {
       say(`Left in the folder as they were: ${changes.ring.join(", ")}.`);
     }
   }
 
-  // The one way out of a file the core kept (`name`, in its working
-  // folder): whether it is in the chosen folder, where a job put it and
-  // nothing changed it since, or, made since, as a new file there that
-  // replaces nothing. False: it goes to the downloads.
-  async function holds(core, name) {
-    if (!jobFolder) return false;
-    if (await stillPlaced(jobFolder, name)) return true;
+  // Where the file `name` that the job just ended (or still running) kept
+  // is: its path in the core's memory file system, and the folder that job
+  // worked on (null: none, and the file is for the downloads).
+  function keptAt(name) {
+    return { name, into: jobFolder, path: `${jobFolder ? copyPlace : ""}/${name}` };
+  }
+
+  // The one way out of a file the core kept (`kept`, from keptAt): whether
+  // it is in the chosen folder, where a job put it and nothing changed it
+  // since, or, made since, as a new file there that replaces nothing.
+  // False: it goes to the downloads.
+  async function holds(core, kept) {
+    const { name, into } = kept;
+    if (!into || into !== chosen) return false;
+    if (await stillPlaced(into, name)) return true;
     try {
-      await makeNew(jobFolder, name, core.FS.readFile(name));
-      await notePlaced(jobFolder, name);
+      await makeNew(core, into, name, core.FS.readFile(kept.path));
+      await notePlaced(into, name);
       return true;
     } catch (error) {
       say(`${name} goes to the browser's downloads: ${error.message}.`);
@@ -237,7 +279,10 @@ const folder = (() => {
                 (error) => say(`The chosen folder could not be found again: ${error.message}.`));
   }
 
-  return { beforeJob, afterJob, holds, use };
+  // Said when a button offers a file that is in the folder already.
+  const tellHeld = (kept) => say(`${kept.name} is in ${theFolder(kept.into)}.`);
+
+  return { beforeJob, afterJob, keptAt, holds, tellHeld, use };
 })();
 
 // For tests, which cannot answer the browser's folder chooser: takes a

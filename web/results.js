@@ -21,7 +21,11 @@ page.offerFile = (label, name) => {
   const button = document.createElement("button");
   button.type = "button";
   button.textContent = name;
-  button.addEventListener("click", () => download(name));
+  // Offered as the job that made it ends: where it left the file.
+  const kept = folder.keptAt(name);
+  button.addEventListener("click", async () => {
+    if (await download(name, kept)) folder.tellHeld(kept);
+  });
   const detail = document.createElement("dd");
   detail.append(button);
   $("results").append(term, detail);

@@ -10,7 +10,6 @@
 #include "host.h"
 
 EM_JS(int, page_stop_presses, (), { return Module.stopPresses || 0; });
-EM_JS(void, page_clear_stop, (), { Module.stopPresses = 0; });
 
 // emscripten's file creation mask starts at 0777, which would leave every
 // new file without permissions, unreadable to the page: the usual one.
@@ -40,8 +39,9 @@ void delay_ms(int milliseconds) { page_pause(milliseconds); }
 
 ConsoleFacts host_console_facts() { return {}; }
 
-// A Stop before a run has nothing to stop.
-void defer_interrupts() { page_clear_stop(); }
+// The page clears the Stop presses as each job begins, before it copies
+// the chosen folder's files: a Stop pressed meanwhile stops the job.
+void defer_interrupts() {}
 
 void restore_interrupts() {}
 

@@ -8,11 +8,11 @@ namespace {
 // More runs than anyone starts at once on one name.
 constexpr int kPartNames = 100;
 
+}  // namespace
+
 std::string part_name(const std::string &name, int number) {
   return number == 1 ? name + ".part" : name + "." + std::to_string(number) + ".part";
 }
-
-}  // namespace
 
 PartFile::PartFile(const std::string &name) {
   for (int number = 1; number <= kPartNames; ++number) {

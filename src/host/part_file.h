@@ -52,5 +52,9 @@ class PartFile {
   bool placed_ = false;
 };
 
+// The `number`th name a run may write `name` under before it takes it:
+// "<name>.part" first.
+std::string part_name(const std::string &name, int number);
+
 // The line that says `name` was a leftover and is gone.
 std::string leftover_removed_line(const std::string &name);

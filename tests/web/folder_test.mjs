@@ -5,7 +5,9 @@
 // still chosen, and an untrusted dump sits beside as .bad, the image intact;
 // no .part is ever left and nothing else in the folder is touched; a file
 // that appears meanwhile is never replaced (the image is a download then),
-// and without the folder the image is a download again.
+// and without the folder the image is a download again. A page cut off
+// while it writes a new image leaves no file under the image's name, only
+// its part, which the next dump's writing removes as a leftover.
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
@@ -98,4 +100,33 @@ await runPageTest(async ({ page, scratch, readerSim }) => {
   assert.equal(plain.suggestedFilename(), "RAVELQUIST DEMO.gb");
   assert.deepEqual(await folderFiles(page, "other"),
                    { "RAVELQUIST DEMO.gb": { size: notes.length, sha1: sha1(notes) } });
+
+  // Cut off amid the new image's writing: its stream never closes.
+  await page.evaluate(async () => {
+    const create = FileSystemFileHandle.prototype.createWritable;
+    FileSystemFileHandle.prototype.createWritable = async function (...options) {
+      const stream = await create.apply(this, options);
+      if (/^RAVELQUIST DEMO\.gb(\.part)?$/.test(this.name)) {
+        stream.close = () => { window.imageWriteHeld = true; return new Promise(() => {}); };
+      }
+      return stream;
+    };
+    await window.ravelquistUseFolder(
+      await (await navigator.storage.getDirectory()).getDirectoryHandle("cut", { create: true }));
+  });
+  await page.locator("#dump-rom:enabled").waitFor({ timeout: 30000 });
+  await page.click("#dump-rom");
+  await page.waitForFunction(() => window.imageWriteHeld, null, { timeout: 30000 });
+  // (Beside it, the browser's swap file for the open stream.)
+  const cut = Object.keys(await folderFiles(page, "cut"));
+  assert.ok(cut.includes("RAVELQUIST DEMO.gb.part") && !cut.includes("RAVELQUIST DEMO.gb"),
+            cut.join(", "));
+  await page.reload();
+  await page.locator("#folder-status", { hasText: "Files go into the folder cut." }).waitFor();
+  await connectSimulated(page, "works");
+  await dumpRom();
+  assert.ok((await page.locator("#lines").textContent()).includes(
+    "Removed the leftover RAVELQUIST DEMO.gb.part: no running program held it."));
+  assert.deepEqual(await folderImages(page, "cut"),
+                   { "RAVELQUIST DEMO.gb": { size: demo.length, sha1: sha1(demo) } });
 });

@@ -6,8 +6,8 @@
 // loaded once it is done. The other dumps a camera's save: the gallery
 // shows its photos from a copy of its own, so that no picture and no folder
 // of pictures lands in the folder; its report's and JSON's buttons download
-// nothing, the files being in the folder; and the next job's copy of the
-// folder still works.
+// nothing, the files being in the folder, which the folder's line says; and
+// the next job's copy of the folder still works.
 import { strict as assert } from "node:assert";
 
 import { connectSimulated, folderFiles, putFiles } from "./folder_files.mjs";
@@ -126,6 +126,8 @@ async function cameraIntoFolder(page) {
   // are in the folder already, and no download (the last check sees one).
   for (const name of [`${saves[0]}.txt`, `${saves[0]}.json`]) {
     await page.locator("#results button", { hasText: name }).click();
+    await page.locator("#folder-status", {
+      hasText: `${name} is in the folder of the page's private storage.` }).waitFor();
   }
 
   // The next job copies the folder's files as before: the ROM lands there too.

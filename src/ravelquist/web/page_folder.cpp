@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/folder_changes.h"
+#include "host/part_file.h"
 #include "ravelquist/images/image_name.h"
 #include "ravelquist/web/page_session.h"
 
@@ -58,6 +59,15 @@ EMSCRIPTEN_KEEPALIVE const char *page_folder_changes() {
   told = nlohmann::json{{"steps", steps}, {"ring", ring}}.dump(
       -1, ' ', false, nlohmann::json::error_handler_t::replace);
   return told.c_str();
+}
+
+// The `number`th name the page writes a new file `name` under in the folder
+// until it is complete, as a run does: what a page cut off mid-write leaves
+// is a leftover that the next job's writing of `name` removes.
+EMSCRIPTEN_KEEPALIVE const char *page_folder_part_name(const char *name, int number) {
+  static std::string part;
+  part = part_name(name, number);
+  return part.c_str();
 }
 
 }  // extern "C"
