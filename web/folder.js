@@ -80,6 +80,12 @@ const folder = (() => {
     }
   }
 
+  // Pages of this site at work on one folder at once (two tabs, say) take
+  // turns at it, so that what a page has checked of the folder still holds
+  // when it acts on it.
+  const inTurn = (work) => (navigator.locks ? navigator.locks.request("ravelquist-folder", work)
+                                            : work());
+
   const appeared = (name) => new Error(`${name} appeared in the folder meanwhile`);
 
   async function notePlaced(handle, name) {
@@ -203,7 +209,7 @@ const folder = (() => {
       try {
         if (await mayWrite(chosen)) {
           jobFolder = chosen;
-          await copy(core);
+          await inTurn(() => copy(core));
         } else {
           say(`The page may not write into ${theFolder(chosen)}: ` +
               "files go to the browser's downloads.");
@@ -223,12 +229,14 @@ const folder = (() => {
     if (!jobFolder) return;
     const changes = JSON.parse(core.ccall("page_folder_changes", "string", [], []));
     try {
-      for (const step of changes.steps) {
-        await doStep(core, jobFolder, step);
-        if (step.step !== "made") placed.delete(step.name);
-        if (step.step === "made") await notePlaced(jobFolder, step.name);
-        if (step.step === "moved") await notePlaced(jobFolder, step.to);
-      }
+      await inTurn(async () => {
+        for (const step of changes.steps) {
+          await doStep(core, jobFolder, step);
+          if (step.step !== "made") placed.delete(step.name);
+          if (step.step === "made") await notePlaced(jobFolder, step.name);
+          if (step.step === "moved") await notePlaced(jobFolder, step.to);
+        }
+      });
       showChoice();
     } catch (error) {
       say(`Stopped writing into ${theFolder(jobFolder)}: ${error.message}.`);
